@@ -1,0 +1,34 @@
+// Writing the 6.0 copy "Anpassad_<name>" of a "FEL" file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace eskd {
+
+inline constexpr std::string_view kAdaptedPrefix = "Anpassad_";
+
+enum class AdaptOutcome {
+  kNoSelection,    // no row was selected
+  kNothingToDo,    // the row's status is not "FEL"
+  kHeaderFailure,  // a header line no longer fits: the file changed
+  kCopied,         // the complete copy is in place
+  kFileError,      // a file operation failed
+};
+
+struct AdaptResult {
+  AdaptOutcome outcome;
+  int error = 0;  // errno behind kFileError, else 0
+};
+
+// Adapts file `name` of `folder`, whose list row has `status`.
+AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::string_view status);
+
+// The message for an outcome, UTF-8, with "\n" where the line breaks.
+// `name` is the file name as shown to the user.
+std::string OutcomeText(AdaptOutcome outcome, std::string_view name);
+
+// Whether the list is rebuilt after the outcome.
+bool RebuildsList(AdaptOutcome outcome);
+
+}  // namespace eskd

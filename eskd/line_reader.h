@@ -1,0 +1,62 @@
+// Line reading for eSKD files.
+//
+// The files come from Windows programs and are read the way a text-mode
+// stream reads them there, with the translation done here:
+//   - CR LF is delivered as LF; a CR not followed by LF is kept as it is;
+//   - the first byte 0x1A (Ctrl-Z) ends the data: neither it nor anything
+//     after it is ever delivered;
+//   - one read gives one line without its LF, however long the line is;
+//     an empty line is a line; the last line needs no LF;
+//   - every other byte, NUL included, is an ordinary byte of its line.
+//
+// The reader does its own buffering over POSIX read(2), or reads from
+// memory. A failed read is reported with its errno, never swallowed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace eskd {
+
+class LineReader {
+ public:
+  enum class Result { kLine, kEnd, kError };
+
+  static constexpr std::size_t kDefaultBufferSize = 4096;
+
+  // Reads from a file descriptor that the caller keeps open and closes.
+  explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize);
+  // Reads from bytes in memory; they must outlive the reader.
+  explicit LineReader(std::string_view data);
+
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Starts over on another descriptor, keeping the buffer.
+  void Reset(int fd);
+
+  // Empties `line`, then fills it with the next line. kEnd: there is no
+  // line (the data have ended). kError: a read failed; error() tells why,
+  // and every later call fails the same way.
+  Result ReadLine(std::string& line);
+
+  // The errno of the failed read after kError, else 0.
+  int error() const { return error_; }
+
+ private:
+  bool Fill();  // false at the end of the data or on error
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> storage_;
+  std::size_t capacity_ = 0;
+  const char* data_ = nullptr;  // buffered bytes: [pos_, len_)
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool at_end_ = false;     // no more bytes will come from the source
+  bool pending_cr_ = false; // a CR ended the previous buffer
+  int error_ = 0;
+};
+
+}  // namespace eskd

@@ -1,0 +1,120 @@
+#include "eskd/listing.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "eskd/line_reader.h"
+#include "eskd/summary.h"
+
+namespace eskd {
+
+namespace {
+
+bool IsBlank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Closes a descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class Dir {
+ public:
+  explicit Dir(const std::string& path) : dir_(::opendir(path.c_str())) {}
+  ~Dir() {
+    if (dir_) ::closedir(dir_);
+  }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+}  // namespace
+
+std::string_view TrimFilter(std::string_view text) {
+  while (!text.empty() && IsBlank(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+bool HasXmlExtension(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  return ext[0] == '.' && FoldAscii(ext[1]) == 'x' && FoldAscii(ext[2]) == 'm' &&
+         FoldAscii(ext[3]) == 'l';
+}
+
+bool RowNameLess(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // std::string_view compares as unsigned char
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filter_text) {
+  std::vector<FileRow> rows;
+  const std::string_view filter = TrimFilter(filter_text);
+
+  Dir dir(folder);
+  if (!dir.get()) return rows;
+  const int dir_fd = ::dirfd(dir.get());
+
+  LineReader reader(-1);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (!HasXmlExtension(name)) continue;
+    if (entry->d_type == DT_DIR || entry->d_type == DT_FIFO || entry->d_type == DT_SOCK ||
+        entry->d_type == DT_CHR || entry->d_type == DT_BLK) {
+      continue;
+    }
+    // O_NONBLOCK: should the entry have become a FIFO since it was listed,
+    // the open must not wait for a writer.
+    Fd fd(::openat(dir_fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) continue;
+    if (entry->d_type != DT_REG) {
+      // A link or an entry of unknown type counts as what it is.
+      struct stat st;
+      if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    reader.Reset(fd.get());
+    std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
+    if (!summary || !summary->Listable()) continue;
+    rows.push_back(FileRow{std::string(name), std::move(summary->strOrgNr),
+                           std::move(summary->strPeriod),
+                           std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)});
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const FileRow& a, const FileRow& b) { return RowNameLess(a.name, b.name); });
+  return rows;
+}
+
+}  // namespace eskd

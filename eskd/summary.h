@@ -1,0 +1,44 @@
+// Recognising an eSKD upload file by its first lines, and the summary the
+// file list shows of it.
+//
+// Nothing is parsed as XML: every decision is a byte-wise, case-sensitive
+// test on whole lines, made as the lines are read from the start.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "eskd/line_reader.h"
+
+namespace eskd {
+
+// The only period the list shows.
+inline constexpr std::string_view kWantedPeriod = "201412";
+
+struct FileSummary {
+  bool bRecognised = false;  // no header test rejected the file
+  int nVersion = 6;          // 3 when the third line names "3.0", else 6
+  std::string strOrgNr;      // at most 11 bytes
+  std::string strPeriod;     // at most 6 bytes; only ever the wanted period
+                             // once both values were found
+
+  bool Listable() const {
+    return bRecognised && !strOrgNr.empty() && !strPeriod.empty();
+  }
+};
+
+// Whether a line names an eSKD upload of version 3.0 or 6.0, as lines 2
+// and 3 of the header must.
+bool IsVersionLine(std::string_view line);
+
+// Reads as few lines as the rules need: three at most for a file that is
+// not an eSKD upload, and for one that is, up to the line at which both
+// the organisation number and the period are known or the number fails
+// the filter. `filter` is already trimmed. On a read error returns nothing;
+// reader.error() holds the errno.
+std::optional<FileSummary> ReadFileSummary(LineReader& reader,
+                                           std::string_view filter,
+                                           std::string_view wanted_period);
+
+}  // namespace eskd

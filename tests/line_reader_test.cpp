@@ -1,0 +1,109 @@
+#include "eskd/line_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixture.h"
+
+namespace {
+
+using eskd::LineReader;
+
+// All lines the reader delivers, reading from a file with a given buffer.
+std::vector<std::string> LinesFromFile(const std::string& bytes, std::size_t buffer) {
+  testing_fixture::TempDir dir;
+  dir.Write("f", bytes);
+  int fd = ::open(dir.Path("f").c_str(), O_RDONLY);
+  LineReader reader(fd, buffer);
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(line) == LineReader::Result::kLine) lines.push_back(line);
+  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kEnd);  // stays at the end
+  ::close(fd);
+  return lines;
+}
+
+std::vector<std::string> LinesFromMemory(const std::string& bytes) {
+  LineReader reader{std::string_view(bytes)};
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(line) == LineReader::Result::kLine) lines.push_back(line);
+  return lines;
+}
+
+struct Case {
+  const char* what;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class LineModel : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LineModel, DeliversTheSameLinesFromFileWithAnyBufferAndFromMemory) {
+  const Case& c = GetParam();
+  EXPECT_EQ(LinesFromMemory(c.bytes), c.lines) << c.what;
+  // Small buffers put every line end and CR across a buffer boundary.
+  for (std::size_t buffer : {64u, 65u, 67u, 4096u}) {
+    EXPECT_EQ(LinesFromFile(c.bytes, buffer), c.lines) << c.what << " buffer " << buffer;
+  }
+}
+
+using namespace std::string_literals;
+const std::string kLong(70000, 'a');
+const std::string kCrAt64 = std::string(63, 'x') + "\r\ny";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineModel,
+    ::testing::Values(
+        Case{"empty data", "", {}},
+        Case{"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        Case{"LF alone", "a\nb\n", {"a", "b"}},
+        Case{"last line without terminator", "a\nb", {"a", "b"}},
+        Case{"empty lines are lines", "\n\r\n\n", {"", "", ""}},
+        Case{"lone CR kept inside and at the end", "a\rb\nc\r", {"a\rb", "c\r"}},
+        Case{"CR CR LF keeps the first CR", "a\r\r\nb", {"a\r", "b"}},
+        Case{"CR LF across a 64-byte boundary", kCrAt64, {std::string(63, 'x'), "y"}},
+        Case{"0x1A ends the data", "a\nb\x1A" "c\nd\n", {"a", "b"}},
+        Case{"0x1A at the start", "\x1A" "a\n", {}},
+        Case{"CR before 0x1A stays", "a\r\x1A\n", {"a\r"}},
+        Case{"NUL is an ordinary byte", "a\0b\n\0\0x\n\0\n"s, {"a\0b"s, "\0\0x"s, "\0"s}},
+        Case{"a line longer than any buffer", kLong + "\r\nz", {kLong, "z"}}),
+    [](const auto& info) { return testing_fixture::CaseName(info.param.what); });
+
+TEST(LineReader, ReportsAReadErrorWithItsErrno) {
+  testing_fixture::TempDir dir;
+  // Reading a folder fails with EISDIR.
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  LineReader reader(fd);
+  std::string line = "stale";
+  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kError);
+  EXPECT_EQ(reader.error(), EISDIR);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kError);
+  ::close(fd);
+}
+
+TEST(LineReader, ResetStartsOverOnAnotherDescriptor) {
+  testing_fixture::TempDir dir;
+  dir.Write("a", "one\r\ntwo\r");
+  dir.Write("b", "three\n");
+  int a = ::open(dir.Path("a").c_str(), O_RDONLY);
+  int b = ::open(dir.Path("b").c_str(), O_RDONLY);
+  LineReader reader(a, 64);
+  std::string line;
+  ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
+  reader.Reset(b);  // the rest of "a", and its pending CR, is forgotten
+  ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
+  EXPECT_EQ(line, "three");
+  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kEnd);
+  ::close(a);
+  ::close(b);
+}
+
+}  // namespace

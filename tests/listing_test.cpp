@@ -1,0 +1,135 @@
+#include "eskd/listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/fixture.h"
+
+namespace {
+
+using eskd::FileRow;
+using testing_fixture::EskdFile;
+using testing_fixture::TempDir;
+
+std::vector<std::string> Names(const std::vector<FileRow>& rows) {
+  std::vector<std::string> names;
+  for (const FileRow& r : rows) names.push_back(r.name);
+  return names;
+}
+
+TEST(TrimFilter, RemovesAsciiWhiteSpaceOnlyAtTheEnds) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},           {"   ", ""},          {" \t\n\v\f\r556 ", "556"},
+      {"55 6", "55 6"},   {"\xA0" "556\xA0", "\xA0" "556\xA0"},  // 0xA0 is no blank
+  };
+  for (const Case& c : cases) EXPECT_EQ(eskd::TrimFilter(c.in), c.out) << c.in;
+}
+
+TEST(RowNameLess, FoldsAsciiCaseAndBreaksTiesByBytes) {
+  // Expected order; sorting any shuffle of it must give it back.
+  std::vector<std::string> order = {"_a.xml", "a.xml",  "A1.xml", "a1.xml",       "Ab.xml",
+                                    "aB.xml", "b.xml",  "Z.xml",  "\xC3\x85.xml"};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20; ++i) {
+    std::vector<std::string> v = order;
+    std::shuffle(v.begin(), v.end(), rng);
+    std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
+      return eskd::RowNameLess(a, b);
+    });
+    EXPECT_EQ(v, order);
+  }
+  EXPECT_FALSE(eskd::RowNameLess("a.xml", "a.xml"));
+}
+
+TEST(HasXmlExtension, AnyCaseOfDotXml) {
+  for (const char* yes : {"a.xml", "a.XML", "a.XmL", ".xml", "x.y.xml"})
+    EXPECT_TRUE(eskd::HasXmlExtension(yes)) << yes;
+  for (const char* no : {"xml", "a.xmll", "a.xm", "axml", "a.xml.bak", "a.xml "})
+    EXPECT_FALSE(eskd::HasXmlExtension(no)) << no;
+}
+
+class ListFolderTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(ListFolderTest, ListsRecognisedFilesOfTheWantedPeriodInNameOrder) {
+  dir.Write("c.xml", EskdFile("3.0", "556677-8899", "201412"));
+  dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));
+  dir.Write("B.XML", EskdFile("3.0", "112233-4455", "201412"));  // capitals
+  dir.Write(".hidden.xml", EskdFile("6.0", "998877-6655", "201412"));
+  dir.Write("nov.xml", EskdFile("3.0", "556677-8899", "201411"));
+  dir.Write("jan.xml", EskdFile("3.0", "556677-8899", "201501"));
+  dir.Write("other.xml", "<?xml version=\"1.0\"?>\r\n<faktura>\r\n</faktura>\r\n");
+  dir.Write("d.txt", EskdFile("3.0", "556677-8899", "201412"));
+  dir.MakeDir("folder.xml");
+
+  std::vector<FileRow> rows = eskd::ListFolder(dir.path(), "");
+  std::vector<FileRow> want = {
+      {".hidden.xml", "998877-6655", "201412", "OK"},
+      {"a.xml", "556677-8899", "201412", "OK"},
+      {"B.XML", "112233-4455", "201412", "FEL"},
+      {"c.xml", "556677-8899", "201412", "FEL"},
+  };
+  EXPECT_EQ(rows, want);
+}
+
+TEST_F(ListFolderTest, FilterIsTrimmedAndMatchesTheStartOfTheNumber) {
+  dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));
+  dir.Write("b.xml", EskdFile("3.0", "112233-4455", "201412"));
+  struct Case {
+    std::string filter;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"", {"a.xml", "b.xml"}},
+      {"   ", {"a.xml", "b.xml"}},
+      {"556", {"a.xml"}},
+      {" \t556 ", {"a.xml"}},
+      {"5566778899", {}},
+      {"556677-8899", {"a.xml"}},
+      {"1", {"b.xml"}},
+      {"9", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(eskd::ListFolder(dir.path(), c.filter)), c.names) << c.filter;
+}
+
+TEST_F(ListFolderTest, PassesOverWhatCannotBeOpenedAndListsTheRest) {
+  dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));
+  dir.Write("c.xml", EskdFile("3.0", "556677-8899", "201412"));
+  ASSERT_EQ(::symlink("nowhere.xml", dir.Path("b-dangling.xml").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("b-fifo.xml").c_str(), 0644), 0);  // must never be opened
+  dir.MakeDir("b-dir.xml");
+  EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), (std::vector<std::string>{"a.xml", "c.xml"}));
+}
+
+TEST_F(ListFolderTest, ALinkCountsAsWhatItPointsTo) {
+  dir.Write("real/a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  dir.MakeDir("list");
+  ASSERT_EQ(::symlink("../real/a.xml", dir.Path("list/link.xml").c_str()), 0);
+  ASSERT_EQ(::symlink("../real", dir.Path("list/dirlink.xml").c_str()), 0);
+  EXPECT_EQ(Names(eskd::ListFolder(dir.Path("list"), "")), (std::vector<std::string>{"link.xml"}));
+}
+
+TEST_F(ListFolderTest, FolderWithTrailingSlashMissingOrEmpty) {
+  dir.Write("e/a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  EXPECT_EQ(Names(eskd::ListFolder(dir.Path("e/"), "")), (std::vector<std::string>{"a.xml"}));
+  EXPECT_TRUE(eskd::ListFolder(dir.Path("missing"), "").empty());
+  dir.MakeDir("empty");
+  EXPECT_TRUE(eskd::ListFolder(dir.Path("empty"), "").empty());
+}
+
+TEST_F(ListFolderTest, NamesAreBytes) {
+  const std::string odd = std::string("t\tn\nb\\r\r\xFF\xFE") + ".xml";
+  dir.Write(odd, EskdFile("3.0", "556677-8899", "201412"));
+  EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), (std::vector<std::string>{odd}));
+}
+
+}  // namespace
