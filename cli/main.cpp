@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write must fail with EFBIG, not end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return cli::UsageError("ange ett kommando");
   const std::string command = args.front();

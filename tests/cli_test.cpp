@@ -76,3 +76,75 @@ TEST(Cli, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+using testing_fixture::EskdFile;
+using testing_fixture::RunCommand;
+using testing_fixture::TempDir;
+
+TEST(CliAdapt, AdaptsNamedFilesAndReportsEachOutcome) {
+  TempDir dir;
+  dir.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  dir.Write("b.xml", EskdFile("6.0", "556677-8899", "201412"));
+  dir.Write("c.txt", EskdFile("3.0", "556677-8899", "201412"));
+  struct Case {
+    std::string files;
+    int exit_code;
+    std::string out;
+    std::string err_has;
+  } cases[] = {
+      {"a.xml",
+       0,
+       "En anpassad kopia av filen a.xml har skapats.\nDen nya filen heter Anpassad_a.xml\noch kan "
+       "laddas upp på Skatteverkets hemsida.\n",
+       ""},
+      {"b.xml", 0, "Ingen åtgärd nödvändig för b.xml.\n", ""},
+      {"c.txt", 1, "", "finns inte i listan"},
+      {"missing.xml b.xml", 1, "Ingen åtgärd nödvändig för b.xml.\n", "missing.xml finns inte"},
+  };
+  for (const Case& c : cases) {
+    std::string args;
+    std::string files = c.files;
+    for (std::size_t at = 0; at < files.size();) {
+      std::size_t sp = files.find(' ', at);
+      if (sp == std::string::npos) sp = files.size();
+      args += " " + Quote(dir.Path(files.substr(at, sp - at)));
+      at = sp + 1;
+    }
+    auto r = RunCommand(kCli + " adapt" + args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.files << r.err;
+    EXPECT_EQ(r.out, c.out) << c.files;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.files << r.err;
+  }
+  // The copy is listed as OK beside its FEL source.
+  auto r = RunCommand(kCli + " list " + Quote(dir.path()));
+  EXPECT_EQ(r.out,
+            "a.xml\t556677-8899\t201412\tFEL\n"
+            "Anpassad_a.xml\t556677-8899\t201412\tOK\n"
+            "b.xml\t556677-8899\t201412\tOK\n");
+}
+
+TEST(CliAdapt, AllAdaptsEveryFelRowAndFailsWhenOneFails) {
+  TempDir dir;
+  dir.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  dir.Write("b.xml", EskdFile("3.0", "112233-4455", "201412"));
+  dir.Write("c.xml", EskdFile("6.0", "112233-4455", "201412"));
+  dir.MakeDir("Anpassad_b.xml");  // b cannot be adapted
+  auto r = RunCommand(kCli + " adapt --all " + Quote(dir.path()));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(dir.Exists("Anpassad_a.xml"));
+  EXPECT_FALSE(dir.Exists("Anpassad_c.xml"));
+  EXPECT_NE(r.out.find("Fel vid läsning/skrivning av fil."), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("b.xml"), std::string::npos) << r.err;
+
+  ::rmdir(dir.Path("Anpassad_b.xml").c_str());
+  r = RunCommand(kCli + " adapt --all " + Quote(dir.path()));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(dir.Exists("Anpassad_b.xml"));
+
+  EXPECT_EQ(RunCommand(kCli + " adapt").exit_code, 2);
+  EXPECT_EQ(RunCommand(kCli + " adapt --all " + Quote(dir.Path("missing"))).exit_code, 1);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "eskd/adapt.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "eskd/listing.h"
+#include "tests/fixture.h"
+
+namespace {
+
+using eskd::AdaptOutcome;
+using testing_fixture::TempDir;
+using namespace std::string_literals;
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+const std::string kDoctype3 =
+    "<!DOCTYPE eSKDUpload PUBLIC \"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD "
+    "Version 3.0//SV\" \"eSKDUpload_3p0.dtd\">";
+const std::string kDoctype6 =
+    "<!DOCTYPE eSKDUpload PUBLIC \"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD "
+    "Version 6.0//SV\" \"eSKDUpload_6p0.dtd\">";
+const std::string kRoot3 = "<eSKDUpload Version=\"3.0\">";
+const std::string kRoot6 = "<eSKDUpload Version=\"6.0\">";
+
+// Every entry of the folder: proves that no temporary file is left.
+std::set<std::string> Entries(const TempDir& dir) {
+  std::set<std::string> names;
+  DIR* d = ::opendir(dir.path().c_str());
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.insert(n);
+  }
+  ::closedir(d);
+  return names;
+}
+
+struct CopyCase {
+  const char* what;
+  std::string source;
+  AdaptOutcome outcome;
+  std::string copy;  // expected bytes of Anpassad_f.xml when copied
+  friend void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class AdaptCopy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(AdaptCopy, WritesExactlyTheAdaptedBytesOrNothing) {
+  const CopyCase& c = GetParam();
+  TempDir dir;
+  dir.Write("f.xml", c.source);
+  eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+  EXPECT_EQ(r.outcome, c.outcome) << c.what;
+  EXPECT_EQ(dir.Read("f.xml"), c.source) << "the source is never changed";
+  if (c.outcome == AdaptOutcome::kCopied) {
+    EXPECT_EQ(dir.Read("Anpassad_f.xml"), c.copy) << c.what;
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+  } else {
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml"})) << "no copy, no temporary file";
+  }
+}
+
+const std::string kBody = "<OrgNr>556633-3333</OrgNr>\r\n<Moms>\r\n<Period>201412</Period>\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdaptCopy,
+    ::testing::Values(
+        CopyCase{"CR LF source: only the 3s of lines 2 and 3 change",
+                 kDecl + "\r\n" + kDoctype3 + "\r\n" + kRoot3 + "\r\n" + kBody, AdaptOutcome::kCopied,
+                 kDecl + "\r\n" + kDoctype6 + "\r\n" + kRoot6 + "\r\n" + kBody},
+        CopyCase{"LF-only source gets CR LF", "<?xml\n" + kDoctype3 + "\n" + kRoot3 + "\nx3.0\n",
+                 AdaptOutcome::kCopied, "<?xml\r\n" + kDoctype6 + "\r\n" + kRoot6 + "\r\nx3.0\r\n"},
+        CopyCase{"last line without terminator", "<?xml 3\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\nend",
+                 AdaptOutcome::kCopied, "<?xml 3\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\nend\r\n"},
+        CopyCase{"a 3 outside the version in line 2 and a lone CR kept",
+                 "<?xml\r\neSKDUpload Version 3.0 id=\"A33\"\r\n" + kRoot3 + "\r\na\rb\r\n",
+                 AdaptOutcome::kCopied,
+                 "<?xml\r\neSKDUpload Version 6.0 id=\"A66\"\r\n" + kRoot6 + "\r\na\rb\r\n"},
+        CopyCase{"exactly the header", "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3,
+                 AdaptOutcome::kCopied, "<?xml\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\n"},
+        CopyCase{"NUL bytes are carried through", "<?xml\0\r\n"s + kRoot3 + "\0\r\n"s + kRoot3 + "\r\n\0x\r\n"s,
+                 AdaptOutcome::kCopied, "<?xml\0\r\n"s + kRoot6 + "\0\r\n"s + kRoot6 + "\r\n\0x\r\n"s},
+        CopyCase{"0x1A ends the copy", "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\nA\x1A" "B\r\n",
+                 AdaptOutcome::kCopied, "<?xml\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\nA\r\n"},
+        CopyCase{"blank before <?xml", " <?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n",
+                 AdaptOutcome::kHeaderFailure, ""},
+        CopyCase{"byte-order mark before <?xml", "\xEF\xBB\xBF<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n",
+                 AdaptOutcome::kHeaderFailure, ""},
+        CopyCase{"version in lower case in line 2", "<?xml\r\n<eSKDUpload version=\"3.0\">\r\n" + kRoot3 + "\r\n",
+                 AdaptOutcome::kHeaderFailure, ""},
+        CopyCase{"line 2 says 6.0 although the list shows FEL",
+                 "<?xml\r\n" + kRoot6 + "\r\n" + kRoot3 + "\r\n", AdaptOutcome::kHeaderFailure, ""},
+        CopyCase{"line 3 lacks eSKDUpload", "<?xml\r\n" + kRoot3 + "\r\n<x Version=\"3.0\">\r\n",
+                 AdaptOutcome::kHeaderFailure, ""},
+        CopyCase{"empty source is not a success", "", AdaptOutcome::kHeaderFailure, ""},
+        CopyCase{"one line is not a success", "<?xml\r\n", AdaptOutcome::kHeaderFailure, ""},
+        CopyCase{"two lines are not a success", "<?xml\r\n" + kRoot3 + "\r\n",
+                 AdaptOutcome::kHeaderFailure, ""}),
+    [](const auto& info) { return testing_fixture::CaseName(info.param.what); });
+
+const std::string kFel = kDecl + "\r\n" + kDoctype3 + "\r\n" + kRoot3 + "\r\n" + kBody;
+const std::string kFelCopy = kDecl + "\r\n" + kDoctype6 + "\r\n" + kRoot6 + "\r\n" + kBody;
+
+TEST(AdaptFile, StatusOtherThanFelTouchesNothing) {
+  TempDir dir;
+  dir.Write("f.xml", kFel);
+  for (const char* status : {"OK", "", "fel", "FEL "}) {
+    EXPECT_EQ(eskd::AdaptFile(dir.path(), "f.xml", status).outcome, AdaptOutcome::kNothingToDo);
+  }
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml"}));
+}
+
+TEST(AdaptFile, ReplacesAnEarlierCopyAndAFolderWithTrailingSlashWorks) {
+  TempDir dir;
+  dir.Write("f.xml", kFel);
+  dir.Write("Anpassad_f.xml", "old copy");
+  EXPECT_EQ(eskd::AdaptFile(dir.path() + "/", "f.xml", "FEL").outcome, AdaptOutcome::kCopied);
+  EXPECT_EQ(dir.Read("Anpassad_f.xml"), kFelCopy);
+  // The new copy shows in the list as OK beside its FEL source.
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(dir.path(), "");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "Anpassad_f.xml");
+  EXPECT_EQ(rows[0].status, "OK");
+  EXPECT_EQ(rows[1].status, "FEL");
+}
+
+TEST(AdaptFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+  TempDir dir;
+  dir.Write("in/f.xml", kFel);
+  dir.Write("outside/victim", "keep me");
+  ASSERT_EQ(::symlink("../outside/victim", dir.Path("in/Anpassad_f.xml").c_str()), 0);
+  EXPECT_EQ(eskd::AdaptFile(dir.Path("in"), "f.xml", "FEL").outcome, AdaptOutcome::kCopied);
+  EXPECT_EQ(dir.Read("outside/victim"), "keep me");
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.Path("in/Anpassad_f.xml").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dir.Read("in/Anpassad_f.xml"), kFelCopy);
+}
+
+// Faults made for real. Each leaves the source as it was, an earlier copy
+// as it was, and no temporary file.
+TEST(AdaptFile, FileErrorsLeaveEverythingAsItWas) {
+  struct Case {
+    const char* what;
+    void (*arrange)(const TempDir&);
+    std::set<std::string> entries;
+  } cases[] = {
+      {"source removed after listing", [](const TempDir& d) { ::unlink(d.Path("f.xml").c_str()); },
+       {"Anpassad_f.xml"}},
+      {"read-only earlier copy",
+       [](const TempDir& d) { ::chmod(d.Path("Anpassad_f.xml").c_str(), 0444); },
+       {"f.xml", "Anpassad_f.xml"}},
+      {"a folder in the target's place",
+       [](const TempDir& d) {
+         ::unlink(d.Path("Anpassad_f.xml").c_str());
+         d.MakeDir("Anpassad_f.xml");
+       },
+       {"f.xml", "Anpassad_f.xml"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("f.xml", kFel);
+    dir.Write("Anpassad_f.xml", "earlier copy");
+    c.arrange(dir);
+    const std::string before = dir.Read("Anpassad_f.xml");
+    eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+    EXPECT_EQ(r.outcome, AdaptOutcome::kFileError) << c.what;
+    EXPECT_NE(r.error, 0) << c.what;
+    EXPECT_EQ(Entries(dir), c.entries) << c.what;
+    EXPECT_EQ(dir.Read("Anpassad_f.xml"), before) << c.what;
+    if (dir.Exists("f.xml")) {
+      EXPECT_EQ(dir.Read("f.xml"), kFel) << c.what;
+    }
+  }
+}
+
+TEST(AdaptFile, AFullDiskKeepsTheEarlierCopy) {
+  TempDir dir;
+  std::string big = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
+  while (big.size() < 300000) big += "<Rad>3.0 " + std::to_string(big.size()) + "</Rad>\r\n";
+  dir.Write("f.xml", big);
+  dir.Write("Anpassad_f.xml", "earlier copy");
+  // A child with a file-size limit: its writes past 100 KB fail as on a full disk.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+    ::_exit(r.outcome == AdaptOutcome::kFileError && r.error == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw a file error";
+  EXPECT_EQ(dir.Read("f.xml"), big);
+  EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy");
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+}
+
+TEST(OutcomeText, WordForWordAndWhichOutcomesRebuildTheList) {
+  struct Case {
+    AdaptOutcome outcome;
+    std::string text;
+    bool rebuilds;
+  } cases[] = {
+      {AdaptOutcome::kNoSelection, "Ingen fil vald", false},
+      {AdaptOutcome::kNothingToDo, "Ingen åtgärd nödvändig för a.xml.", false},
+      {AdaptOutcome::kHeaderFailure,
+       "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.", true},
+      {AdaptOutcome::kCopied,
+       "En anpassad kopia av filen a.xml har skapats.\nDen nya filen heter Anpassad_a.xml\noch kan "
+       "laddas upp på Skatteverkets hemsida.",
+       true},
+      {AdaptOutcome::kFileError,
+       "Fel vid läsning/skrivning av fil.\nKontrollera att du har skrivrättigheter.", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(eskd::OutcomeText(c.outcome, "a.xml"), c.text);
+    EXPECT_EQ(eskd::RebuildsList(c.outcome), c.rebuilds) << c.text;
+  }
+}
+
+}  // namespace
