@@ -1,0 +1,129 @@
+#include "bench/ratios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace bench_ratios {
+
+namespace {
+
+struct Comparison {
+  std::string label, subject, floor;
+  double target;
+  std::string metric;
+};
+
+std::vector<Comparison>& Comparisons() {
+  static std::vector<Comparison> all;
+  return all;
+}
+
+// Keeps the median of every benchmark while the console reporter prints.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!single && !median) continue;
+      std::string key = run.run_name.function_name;
+      if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+      Figures& f = figures_[key];
+      f.seconds = run.GetAdjustedRealTime() * Seconds(run.time_unit);
+      f.cpu_seconds = run.GetAdjustedCPUTime() * Seconds(run.time_unit);
+      for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
+    }
+  }
+
+  struct Figures {
+    double seconds = 0;
+    double cpu_seconds = 0;
+    std::map<std::string, double> counters;
+  };
+  const Figures* Find(const std::string& key) const {
+    auto it = figures_.find(key);
+    return it == figures_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  static double Seconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-9;
+      case benchmark::kMicrosecond: return 1e-6;
+      case benchmark::kMillisecond: return 1e-3;
+      case benchmark::kSecond: return 1;
+    }
+    return 1;
+  }
+  std::map<std::string, Figures> figures_;
+};
+
+bool Value(const CollectingReporter::Figures& f, const std::string& metric, double& out) {
+  if (metric.empty()) {
+    out = f.seconds;
+    return true;
+  }
+  if (metric == kCpuTime) {
+    out = f.cpu_seconds;
+    return true;
+  }
+  auto it = f.counters.find(metric);
+  if (it == f.counters.end()) return false;
+  out = it->second;
+  return true;
+}
+
+std::string Show(double v, const std::string& metric) {
+  char buf[64];
+  if (metric.empty() || metric == kCpuTime) {
+    if (v >= 1) std::snprintf(buf, sizeof buf, "%.3f s", v);
+    else if (v >= 1e-3) std::snprintf(buf, sizeof buf, "%.2f ms", v * 1e3);
+    else std::snprintf(buf, sizeof buf, "%.1f us", v * 1e6);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.0f %s", v, metric.c_str());
+  }
+  return buf;
+}
+
+}  // namespace
+
+void Compare(std::string label, std::string subject, std::string floor, double target,
+             std::string metric) {
+  Comparisons().push_back(
+      {std::move(label), std::move(subject), std::move(floor), target, std::move(metric)});
+}
+
+int Main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  bool header = false;
+  for (const Comparison& c : Comparisons()) {
+    const CollectingReporter::Figures* s = reporter.Find(c.subject);
+    const CollectingReporter::Figures* f = reporter.Find(c.floor);
+    double sv = 0, fv = 0;
+    if (!s || !f || !Value(*s, c.metric, sv) || !Value(*f, c.metric, fv) || fv <= 0) continue;
+    if (!header) {
+      std::printf("\nRatios (medians, %u cores):\n", std::thread::hardware_concurrency());
+      header = true;
+    }
+    double ratio = sv / fv;
+    std::printf("  %-44s %12s / %12s = %6.2fx  (target <= %.2fx)  %s\n", c.label.c_str(),
+                Show(sv, c.metric).c_str(), Show(fv, c.metric).c_str(), ratio, c.target,
+                ratio <= c.target ? "ok" : "MISSED");
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace bench_ratios

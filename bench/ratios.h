@@ -1,0 +1,28 @@
+// A main() for the benchmark programs that, after Google Benchmark's own
+// report, prints each subject's median against the median of its floor.
+//
+// Benchmarks are named "<name>/<arg>" (RegisterBenchmark plus Arg) and
+// run with repetitions; the median aggregate is compared, or the single
+// run when there is only one. A missed target is printed, never fatal:
+// the figures report, they do not fail a build.
+#pragma once
+
+#include <string>
+
+namespace bench_ratios {
+
+// The metric that compares CPU time (user and system) rather than real
+// time: steadier than real time on a machine that others share.
+inline constexpr const char* kCpuTime = "cpu";
+
+// `subject` measured against `floor`, by real time (metric ""), by CPU
+// time (kCpuTime) or by the user counter named `metric`. `target` is the
+// highest acceptable ratio.
+void Compare(std::string label, std::string subject, std::string floor, double target,
+             std::string metric = "");
+
+// Runs the benchmarks selected on the command line, then prints the
+// ratios whose two sides both ran. Returns the process exit code.
+int Main(int argc, char** argv);
+
+}  // namespace bench_ratios
