@@ -131,12 +131,27 @@ int TargetRefusal(const std::string& target) {
 
 enum class CopyEnd { kComplete, kHeaderFailure, kError };
 
+// Collects the copy in memory.
+class StringWriter {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void Line(std::string_view line) {
+    out_.append(line);
+    out_.append("\r\n");
+  }
+  int error() const { return 0; }
+
+ private:
+  std::string& out_;
+};
+
 // Copies the source line by line: line 1 must begin with "<?xml", lines 2
 // and 3 must each name "eSKDUpload", "Version" and "3.0" and have every
 // "3" turned into "6"; the rest is copied as it is. Every line ends in
 // CR LF. A source that ends within the header has changed since it was
 // listed and is a header failure.
-CopyEnd Copy(LineReader& reader, Writer& writer, int& error) {
+template <typename Sink>
+CopyEnd Copy(LineReader& reader, Sink& writer, int& error) {
   using R = LineReader::Result;
   std::string line;
   for (int n = 1;; ++n) {
@@ -210,6 +225,16 @@ AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::str
   Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return {AdaptOutcome::kCopied};
+}
+
+AdaptOutcome AdaptBytes(std::string_view source, std::string& copy) {
+  copy.clear();
+  LineReader reader(source);
+  StringWriter writer(copy);
+  int error = 0;
+  if (Copy(reader, writer, error) == CopyEnd::kComplete) return AdaptOutcome::kCopied;
+  copy.clear();
+  return AdaptOutcome::kHeaderFailure;
 }
 
 std::string OutcomeText(AdaptOutcome outcome, std::string_view name) {

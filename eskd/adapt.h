@@ -24,6 +24,10 @@ struct AdaptResult {
 // Adapts file `name` of `folder`, whose list row has `status`.
 AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::string_view status);
 
+// The same transformation over bytes in memory: kCopied with the copy's
+// bytes, or kHeaderFailure with `copy` empty.
+AdaptOutcome AdaptBytes(std::string_view source, std::string& copy);
+
 // The message for an outcome, UTF-8, with "\n" where the line breaks.
 // `name` is the file name as shown to the user.
 std::string OutcomeText(AdaptOutcome outcome, std::string_view name);

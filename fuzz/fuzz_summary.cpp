@@ -1,0 +1,67 @@
+// Line reading and recognition over arbitrary bytes. The first byte picks
+// the filter's length, the filter's bytes follow, the rest is the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "eskd/line_reader.h"
+#include "eskd/summary.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool Same(const eskd::FileSummary& a, const eskd::FileSummary& b) {
+  return a.bRecognised == b.bRecognised && a.nVersion == b.nVersion && a.strOrgNr == b.strOrgNr &&
+         a.strPeriod == b.strPeriod;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  std::size_t filter_size = static_cast<unsigned char>(in[0]) % 12;
+  in.remove_prefix(1);
+  if (in.size() < filter_size) return 0;
+  std::string_view filter = in.substr(0, filter_size);
+  std::string_view file = in.substr(filter_size);
+
+  eskd::LineReader memory(file);
+  std::optional<eskd::FileSummary> s = eskd::ReadFileSummary(memory, filter, eskd::kWantedPeriod);
+  Check(s.has_value());
+  Check(s->strOrgNr.size() <= 11 && s->strPeriod.size() <= 6);
+  Check(s->nVersion == 3 || s->nVersion == 6);
+  if (s->Listable()) {
+    Check(s->strPeriod == eskd::kWantedPeriod);
+    Check(std::string_view(s->strOrgNr).substr(0, filter.size()) == filter);
+  }
+
+  // Read from a file with the smallest buffer: every line end and CR can
+  // fall on a buffer boundary, and the result must not change.
+  int fd = ::memfd_create("fuzz", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()) &&
+      ::lseek(fd, 0, SEEK_SET) == 0) {
+    eskd::LineReader buffered(fd, 64);
+    std::optional<eskd::FileSummary> t = eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
+    Check(t.has_value() && Same(*s, *t));
+    // And the rest of the lines, too.
+    std::string a, b;
+    for (;;) {
+      auto ra = memory.ReadLine(a);
+      auto rb = buffered.ReadLine(b);
+      Check(ra == rb && a == b);
+      Check(a.find('\n') == std::string::npos && a.find('\x1A') == std::string::npos);
+      if (ra != eskd::LineReader::Result::kLine) break;
+    }
+  }
+  ::close(fd);
+  return 0;
+}
