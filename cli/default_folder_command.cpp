@@ -1,19 +1,19 @@
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/commands.h"
+#include "config/default_folder.h"
 
 namespace cli {
 
-// Until the settings lookup is wired in: the home folder.
 std::string DefaultFolder() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : "/";
+  return config::DefaultFolder(*config::MakeWinePrefixSource());
 }
 
 int DefaultFolderCommand(const std::vector<std::string>& args) {
   if (!args.empty()) return UsageError("default-folder tar inga argument");
-  std::printf("%s\n", DefaultFolder().c_str());
+  std::string folder = DefaultFolder();
+  std::fwrite(folder.data(), 1, folder.size(), stdout);
+  std::fputc('\n', stdout);
   return kExitOk;
 }
 
