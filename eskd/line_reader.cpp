@@ -1,5 +1,6 @@
 #include "eskd/line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -8,26 +9,24 @@ namespace eskd {
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kSmallestBuffer = 64;
 }
 
 LineReader::LineReader(int fd, std::size_t buffer_size)
     : fd_(fd),
-      storage_(new char[buffer_size < 64 ? 64 : buffer_size]),
-      capacity_(buffer_size < 64 ? 64 : buffer_size) {
+      storage_(new char[std::max(buffer_size, kSmallestBuffer)]),
+      capacity_(std::max(buffer_size, kSmallestBuffer)),
+      read_size_(std::min(capacity_, kFirstReadSize)) {
   data_ = storage_.get();
 }
 
 LineReader::LineReader(std::string_view data)
-    : data_(data.data()), len_(data.size()), at_end_(true) {
-  // 0x1A ends the data; cut it off once, here.
-  if (const void* z = std::memchr(data.data(), kCtrlZ, data.size())) {
-    len_ = static_cast<const char*>(z) - data.data();
-  }
-}
+    : data_(data.data()), len_(data.size()), at_end_(true) {}
 
 void LineReader::Reset(int fd) {
   fd_ = fd;
   data_ = storage_.get();
+  read_size_ = std::min(capacity_, kFirstReadSize);
   pos_ = len_ = 0;
   at_end_ = false;
   pending_cr_ = false;
@@ -38,7 +37,7 @@ bool LineReader::Fill() {
   if (at_end_ || error_ != 0) return false;
   pos_ = len_ = 0;
   for (;;) {
-    ssize_t n = ::read(fd_, storage_.get(), capacity_);
+    ssize_t n = ::read(fd_, storage_.get(), read_size_);
     if (n < 0) {
       if (errno == EINTR) continue;
       error_ = errno;
@@ -49,59 +48,80 @@ bool LineReader::Fill() {
       return false;
     }
     len_ = static_cast<std::size_t>(n);
-    if (const void* z = std::memchr(storage_.get(), kCtrlZ, len_)) {
-      len_ = static_cast<const char*>(z) - storage_.get();
-      at_end_ = true;
-      if (len_ == 0) return false;
-    }
+    // A file read this far is read on: fewer, larger reads.
+    read_size_ = std::min(capacity_, read_size_ * 2);
     return true;
   }
 }
 
 LineReader::Result LineReader::ReadLine(std::string& line) {
-  line.clear();
+  std::string_view view;
+  Result r = ReadLineView(view);
+  line.assign(view);
+  return r;
+}
+
+LineReader::Result LineReader::ReadLineView(std::string_view& line) {
+  line = {};
   if (error_ != 0) return Result::kError;
-  bool took = false;
+  bool spilled = false;  // the line so far is in spill_
   for (;;) {
+    if (pos_ == len_ && !Fill()) {
+      if (error_ != 0) return Result::kError;
+      if (!spilled) return Result::kEnd;
+      if (pending_cr_) {
+        // A CR right before the end of the data stays in its line.
+        pending_cr_ = false;
+        spill_.push_back('\r');
+      }
+      line = spill_;
+      return Result::kLine;
+    }
     if (pending_cr_) {
       // A CR ended the last buffer: it was a line end only if LF follows.
-      if (pos_ == len_ && !Fill()) {
-        if (error_ != 0) return Result::kError;
-        pending_cr_ = false;
-        line.push_back('\r');
-        return Result::kLine;
-      }
       pending_cr_ = false;
       if (data_[pos_] == '\n') {
         ++pos_;
+        line = spill_;
         return Result::kLine;
       }
-      line.push_back('\r');
-      took = true;
-    }
-    if (pos_ == len_ && !Fill()) {
-      if (error_ != 0) return Result::kError;
-      return took ? Result::kLine : Result::kEnd;
+      spill_.push_back('\r');
     }
     const char* begin = data_ + pos_;
-    const char* end = data_ + len_;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-    const char* stop = lf ? lf : end;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
+    const char* stop = lf ? lf : data_ + len_;
+    if (const void* z = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin))) {
+      // The data end here, whatever the buffer or the file still holds.
+      stop = static_cast<const char*>(z);
+      lf = nullptr;
+      len_ = static_cast<std::size_t>(stop - data_);
+      at_end_ = true;
+    }
     std::size_t n = static_cast<std::size_t>(stop - begin);
-    took = true;
     if (lf) {
       // CR LF reads as LF.
-      line.append(begin, (n > 0 && stop[-1] == '\r') ? n - 1 : n);
+      std::size_t keep = (n > 0 && stop[-1] == '\r') ? n - 1 : n;
       pos_ += n + 1;
+      if (!spilled) {
+        line = std::string_view(begin, keep);
+      } else {
+        spill_.append(begin, keep);
+        line = spill_;
+      }
       return Result::kLine;
     }
+    pos_ = len_;
+    if (!spilled) {
+      if (n == 0) return Result::kEnd;  // 0x1A where a line would start
+      spill_.clear();
+      spilled = true;
+    }
     if (n > 0 && stop[-1] == '\r') {
-      line.append(begin, n - 1);
+      spill_.append(begin, n - 1);
       pending_cr_ = true;
     } else {
-      line.append(begin, n);
+      spill_.append(begin, n);
     }
-    pos_ = len_;
   }
 }
 

@@ -11,6 +11,11 @@
 //
 // The reader does its own buffering over POSIX read(2), or reads from
 // memory. A failed read is reported with its errno, never swallowed.
+//
+// Most callers read the first few lines of many small files, so the
+// first read after a start asks for at most kFirstReadSize bytes; only a
+// file that is read further gets reads that grow to the whole buffer.
+// The 0x1A test is made only on bytes that are delivered.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +30,7 @@ class LineReader {
   enum class Result { kLine, kEnd, kError };
 
   static constexpr std::size_t kDefaultBufferSize = 4096;
+  static constexpr std::size_t kFirstReadSize = 4096;
 
   // Reads from a file descriptor that the caller keeps open and closes.
   explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize);
@@ -42,6 +48,11 @@ class LineReader {
   // and every later call fails the same way.
   Result ReadLine(std::string& line);
 
+  // As ReadLine, without a copy: `line` views the reader's buffer, or a
+  // store of its own for a line that did not fit in one buffer. The view
+  // is valid until the next read or Reset.
+  Result ReadLineView(std::string_view& line);
+
   // The errno of the failed read after kError, else 0.
   int error() const { return error_; }
 
@@ -51,6 +62,8 @@ class LineReader {
   int fd_ = -1;
   std::unique_ptr<char[]> storage_;
   std::size_t capacity_ = 0;
+  std::size_t read_size_ = 0;  // what the next read(2) asks for
+  std::string spill_;          // a line that crossed a buffer's end
   const char* data_ = nullptr;  // buffered bytes: [pos_, len_)
   std::size_t pos_ = 0;
   std::size_t len_ = 0;

@@ -13,6 +13,8 @@ namespace eskd {
 
 namespace {
 
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 unsigned char FoldAscii(unsigned char c) {
@@ -88,7 +90,9 @@ std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filt
   if (!dir.get()) return rows;
   const int dir_fd = ::dirfd(dir.get());
 
-  LineReader reader(-1);
+  // The first read of each file is small; a file read to its end (one
+  // that lacks a value) gets reads that grow to this buffer's size.
+  LineReader reader(-1, kReadBufferSize);
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (!HasXmlExtension(name)) continue;

@@ -1,5 +1,7 @@
 #include "eskd/summary.h"
 
+#include <cstring>
+
 namespace eskd {
 
 namespace {
@@ -8,11 +10,44 @@ bool Contains(std::string_view line, std::string_view what) {
   return line.find(what) != std::string_view::npos;
 }
 
-// Up to `count` bytes right after the first `tag` in `line`; the caller
-// knows the tag is there.
-std::string After(std::string_view line, std::string_view tag, std::size_t count) {
-  std::size_t at = line.find(tag) + tag.size();
+// Up to `count` bytes from `at`, fewer when the line ends sooner.
+std::string Take(std::string_view line, std::size_t at, std::size_t count) {
   return std::string(line.substr(at, count));
+}
+
+// Where the body tags first stand in a line (npos: not there). All three
+// begin with "<", so one pass over the "<" of the line finds them all.
+struct BodyTags {
+  std::size_t orgnr = std::string_view::npos;   // just after "<OrgNr>"
+  std::size_t period = std::string_view::npos;  // just after "<Period>"
+  bool moms = false;
+};
+
+bool TagAt(std::string_view line, std::size_t at, std::string_view tag) {
+  return line.size() - at >= tag.size() && std::memcmp(line.data() + at, tag.data(), tag.size()) == 0;
+}
+
+BodyTags FindBodyTags(std::string_view line) {
+  static constexpr std::string_view kOrgNr = "<OrgNr>", kMoms = "<Moms>", kPeriod = "<Period>";
+  BodyTags tags;
+  const char* data = line.data();
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const void* lt = std::memchr(data + at, '<', line.size() - at);
+    if (!lt) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+    if (TagAt(line, at, kOrgNr)) {
+      // A line with "<OrgNr>" is not looked at further.
+      tags.orgnr = at + kOrgNr.size();
+      return tags;
+    }
+    if (!tags.moms && TagAt(line, at, kMoms)) tags.moms = true;
+    if (tags.period == std::string_view::npos && TagAt(line, at, kPeriod)) {
+      tags.period = at + kPeriod.size();
+    }
+    ++at;
+  }
+  return tags;
 }
 
 }  // namespace
@@ -27,15 +62,15 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader,
                                            std::string_view wanted_period) {
   using R = LineReader::Result;
   FileSummary summary;
-  std::string line;
+  std::string_view line;
 
   // The header: a missing line is passed over without a test.
-  R r = reader.ReadLine(line);
+  R r = reader.ReadLineView(line);
   if (r == R::kError) return std::nullopt;
-  if (r == R::kLine && std::string_view(line).substr(0, 5) != "<?xml") return summary;
+  if (r == R::kLine && line.substr(0, 5) != "<?xml") return summary;
 
   for (int i = 0; i < 2; ++i) {
-    r = reader.ReadLine(line);
+    r = reader.ReadLineView(line);
     if (r == R::kError) return std::nullopt;
     if (r == R::kLine && !IsVersionLine(line)) return summary;
   }
@@ -47,21 +82,22 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader,
   // not looked at further, and neither is a line with "<Moms>".
   bool moms_seen = false;
   for (;;) {
-    r = reader.ReadLine(line);
+    r = reader.ReadLineView(line);
     if (r == R::kError) return std::nullopt;
     if (r == R::kEnd) break;
 
-    if (Contains(line, "<OrgNr>")) {
-      summary.strOrgNr = After(line, "<OrgNr>", 11);
+    BodyTags tags = FindBodyTags(line);
+    if (tags.orgnr != std::string_view::npos) {
+      summary.strOrgNr = Take(line, tags.orgnr, 11);
       if (!filter.empty() &&
           std::string_view(summary.strOrgNr).substr(0, filter.size()) != filter) {
         summary.strOrgNr.clear();
         break;
       }
-    } else if (Contains(line, "<Moms>")) {
+    } else if (tags.moms) {
       moms_seen = true;
-    } else if (moms_seen && Contains(line, "<Period>")) {
-      summary.strPeriod = After(line, "<Period>", 6);
+    } else if (moms_seen && tags.period != std::string_view::npos) {
+      summary.strPeriod = Take(line, tags.period, 6);
     }
 
     if (!summary.strOrgNr.empty() && !summary.strPeriod.empty()) {
