@@ -1,0 +1,19 @@
+// The About box: the program's icon, name and version, and one OK button.
+#pragma once
+
+#include <QDialog>
+
+namespace app {
+
+class CAboutDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CAboutDlg(QWidget* parent = nullptr);
+
+ signals:
+  // F1 was pressed in the box.
+  void HelpRequested();
+};
+
+}  // namespace app

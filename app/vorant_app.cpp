@@ -1,0 +1,29 @@
+#include "app/vorant_app.h"
+
+#include <memory>
+
+#include "app/message_boxes.h"
+#include "app/resources.h"
+#include "app/vorant_dlg.h"
+#include "config/settings_source.h"
+#include "eskd/texts.h"
+#include "ui/dir_dialog.h"
+
+namespace app {
+
+CVORANTApp::CVORANTApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationVersion(QString::fromUtf8(eskd::kVersionText.data(), static_cast<qsizetype>(eskd::kVersionText.size())));
+  setDesktopFileName(QStringLiteral("vorant"));
+  setWindowIcon(ProgramIcon());
+}
+
+bool CVORANTApp::InitInstance() {
+  const std::unique_ptr<config::SettingsSource> settings = config::MakeWinePrefixSource();
+  QtMessageBoxes messages;
+  ui::QtFolderChooser chooser;
+  CVORANTDlg dialog(*settings, messages, chooser);
+  dialog.exec();
+  return false;
+}
+
+}  // namespace app

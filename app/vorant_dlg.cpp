@@ -1,0 +1,189 @@
+#include "app/vorant_dlg.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/about_dlg.h"
+#include "app/dialog_units.h"
+#include "app/help.h"
+#include "app/resources.h"
+#include "config/default_folder.h"
+#include "eskd/adapt.h"
+#include "eskd/listing.h"
+#include "eskd/texts.h"
+#include "ui/windows1252.h"
+
+namespace app {
+namespace {
+
+QString Caption() { return QString::fromUtf8(eskd::kCaption.data(), static_cast<qsizetype>(eskd::kCaption.size())); }
+
+QPushButton* MakeButton(const QString& text, const QRect& rect, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setGeometry(rect);
+  // No button is the default: Enter presses only the button that has the
+  // focus, and does nothing anywhere else.
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& messages,
+                       ui::FolderChooser& chooser, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      settings_(settings),
+      messages_(messages),
+      chooser_(chooser) {
+  setWindowTitle(Caption());
+  setFont(DialogFont());
+  const DialogUnits du = DialogUnits::ForFont(font());
+
+  // The controls in tab order; each is placed where the dialog's layout in
+  // dialog units puts it.
+  (new QGroupBox(QStringLiteral("Sökväg till eSKD-filer"), this))->setGeometry(du.Rect(7, 7, 347, 29));
+  m_editFolder = new QLineEdit(this);
+  m_editFolder->setGeometry(du.Rect(14, 18, 293, 12));
+  m_editFolder->setReadOnly(true);
+  m_btnBrowse = MakeButton(QStringLiteral("&Bläddra..."), du.Rect(312, 17, 38, 14), this);
+  (new QGroupBox(QStringLiteral("Urval"), this))->setGeometry(du.Rect(7, 40, 347, 29));
+  (new QLabel(QStringLiteral("Organisationsnr:"), this))->setGeometry(du.Rect(16, 52, 52, 8));
+  m_editOrgNr = new QLineEdit(this);
+  m_editOrgNr->setGeometry(du.Rect(78, 50, 81, 13));
+  m_listFiles = new ui::CMyList(this);
+  m_listFiles->setGeometry(du.Rect(7, 77, 347, 139));
+  m_btnAdapt = MakeButton(QStringLiteral("&Anpassa eSKD-fil"), du.Rect(193, 225, 69, 14), this);
+  m_btnClose = MakeButton(QStringLiteral("Stäng"), du.Rect(283, 225, 69, 14), this);
+  setFixedSize(du.Size(361, 246));
+
+  connect(m_btnBrowse, &QPushButton::clicked, this, &CVORANTDlg::OnBrowse);
+  connect(m_btnAdapt, &QPushButton::clicked, this, &CVORANTDlg::OnAdapt);
+  connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_editOrgNr, &QLineEdit::textChanged, this, &CVORANTDlg::OnChangeOrgNr);
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { OnHelp(this); });
+
+  m_hIcon = ProgramIcon();
+
+  // First stage of the folder lookup; the second waits for the window.
+  m_strFolder = settings_.NativePath(config::kInitialFolder);
+  if (std::string found = config::GetAppPathsFolder(settings_); !found.empty()) {
+    m_strFolder = settings_.NativePath(found);
+  }
+}
+
+void CVORANTDlg::setVisible(bool visible) {
+  if (visible && !m_bInitialised) {
+    m_bInitialised = true;
+    OnInitDialog();
+  }
+  QDialog::setVisible(visible);
+}
+
+void CVORANTDlg::OnInitDialog() {
+  UpdateData();
+  setWindowIcon(m_hIcon);
+  m_editOrgNr->setMaxLength(11);
+  if (std::string found = config::GetWindowsIniFolder(settings_); !found.empty()) {
+    m_strFolder = settings_.NativePath(found);
+  }
+  UpdateData();
+  RefreshList();
+}
+
+void CVORANTDlg::UpdateData() {
+  m_editFolder->setText(QFile::decodeName(QByteArray::fromStdString(m_strFolder)));
+  m_editFolder->setCursorPosition(0);
+}
+
+void CVORANTDlg::RefreshList() {
+  if (!m_bColumnsAdded) {
+    m_bColumnsAdded = true;
+    m_listFiles->InsertColumn(QStringLiteral("Filnamn"), 280);
+    m_listFiles->InsertColumn(QStringLiteral("Org.nr."), 80);
+    m_listFiles->InsertColumn(QStringLiteral("Period"), 50);
+    m_listFiles->InsertColumn(QStringLiteral("Status"), 75);
+  }
+  // The organisation numbers are Windows-1252 bytes in the files; a filter
+  // with a character that code page lacks can match none of them.
+  const std::optional<std::string> filter = ui::EncodeWindows1252(m_editOrgNr->text());
+  m_listFiles->SetRows(filter ? eskd::ListFolder(m_strFolder, *filter) : std::vector<eskd::FileRow>{});
+}
+
+void CVORANTDlg::OnChangeOrgNr() { RefreshList(); }
+
+void CVORANTDlg::OnBrowse() {
+  ui::CDirDialog dialog(chooser_);
+  dialog.m_strStartFolder = QFile::decodeName(QByteArray::fromStdString(m_strFolder));
+  dialog.m_strTitle = QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas.");
+  if (!dialog.Browse(this)) return;
+  m_strFolder = QFile::encodeName(dialog.m_strChosenFolder).toStdString();
+  UpdateData();
+  RefreshList();
+}
+
+void CVORANTDlg::OnAdapt() {
+  eskd::AdaptOutcome outcome = eskd::AdaptOutcome::kNoSelection;
+  QString shown_name;
+  if (const std::optional<int> row = m_listFiles->SelectedRow()) {
+    const eskd::FileRow selected = m_listFiles->Rows()[static_cast<std::size_t>(*row)];
+    shown_name = m_listFiles->Model().CellText(*row, 0);
+    outcome = eskd::AdaptFile(m_strFolder, selected.name, selected.status).outcome;
+  }
+  const QString text = QString::fromStdString(eskd::OutcomeText(outcome, shown_name.toStdString()));
+  messages_.Show(this, Caption(), text,
+                 outcome == eskd::AdaptOutcome::kCopied ? MessageIcon::kInformation : MessageIcon::kNone);
+  if (eskd::RebuildsList(outcome)) RefreshList();
+}
+
+void CVORANTDlg::OnSysCommand(unsigned nID) {
+  if ((nID & 0xFFF0) == kIdmAbout) {
+    CAboutDlg about(this);
+    connect(&about, &CAboutDlg::HelpRequested, &about, [this, &about] { OnHelp(&about); });
+    about.exec();
+  } else if ((nID & 0xFFF0) == kScClose) {
+    reject();
+  }
+}
+
+void CVORANTDlg::OnHelp(QWidget* owner) {
+  messages_.Show(owner, HelpCaption(), HelpText(), MessageIcon::kInformation);
+}
+
+void CVORANTDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+    } else {
+      OnOK();
+    }
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CVORANTDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The window manager owns the title bar's menu; the dialog's own menu
+  // carries the same commands and reaches them the same way.
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("&Stäng\tAlt+F4"))->setData(kScClose);
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("&Om VORANT..."))->setData(kIdmAbout);
+  if (QAction* chosen = menu.exec(event->globalPos())) OnSysCommand(chosen->data().toUInt());
+}
+
+}  // namespace app

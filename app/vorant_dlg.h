@@ -1,0 +1,83 @@
+// The main dialog: the eSKD folder, the organisation-number filter, the
+// file list and the buttons for browsing, adapting and closing.
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+#include <QIcon>
+
+#include "app/message_boxes.h"
+#include "config/settings_source.h"
+#include "ui/dir_dialog.h"
+#include "ui/my_list.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace app {
+
+// Command numbers of the dialog's menu, as window commands number them:
+// 16 to 31 open the About box, and "close" ends the dialog.
+inline constexpr unsigned kIdmAbout = 0x0010;
+inline constexpr unsigned kScClose = 0xF060;
+
+class CVORANTDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Takes its start folder from `settings` (the first stage of the lookup
+  // runs here, the second when the window is first shown), shows messages
+  // through `messages` and asks `chooser` for folders. All three must
+  // outlive the dialog.
+  CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& messages,
+             ui::FolderChooser& chooser, QWidget* parent = nullptr);
+
+  // Rebuilds the list from the current folder and filter.
+  void RefreshList();
+  void OnBrowse();
+  void OnAdapt();
+  void OnChangeOrgNr();
+  void OnSysCommand(unsigned nID);
+  // Enter outside a push button: the dialog stays as it is.
+  void OnOK() {}
+  // F1: the help text, owned by `owner`.
+  void OnHelp(QWidget* owner);
+
+  // The current folder, as bytes for opening files.
+  const std::string& Folder() const { return m_strFolder; }
+  QLineEdit* FolderField() const { return m_editFolder; }
+  QLineEdit* OrgNrField() const { return m_editOrgNr; }
+  ui::CMyList* FileList() const { return m_listFiles; }
+  QPushButton* BrowseButton() const { return m_btnBrowse; }
+  QPushButton* AdaptButton() const { return m_btnAdapt; }
+  QPushButton* CloseButton() const { return m_btnClose; }
+
+  void setVisible(bool visible) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void OnInitDialog();
+  // Shows the members in the controls.
+  void UpdateData();
+
+  const config::SettingsSource& settings_;
+  MessageBoxes& messages_;
+  ui::FolderChooser& chooser_;
+
+  QLineEdit* m_editFolder = nullptr;
+  QPushButton* m_btnBrowse = nullptr;
+  QLineEdit* m_editOrgNr = nullptr;
+  ui::CMyList* m_listFiles = nullptr;
+  QPushButton* m_btnAdapt = nullptr;
+  QPushButton* m_btnClose = nullptr;
+  std::string m_strFolder;
+  bool m_bColumnsAdded = false;
+  bool m_bInitialised = false;
+  QIcon m_hIcon;
+};
+
+}  // namespace app
