@@ -30,6 +30,7 @@ void LineReader::Reset(int fd) {
   pos_ = len_ = 0;
   at_end_ = false;
   pending_cr_ = false;
+  skip_line_ = false;
   error_ = 0;
 }
 
@@ -54,6 +55,68 @@ bool LineReader::Fill() {
   }
 }
 
+bool LineReader::Buffer(std::size_t want) {
+  if (!storage_) return true;  // memory holds all there is
+  while (len_ - pos_ < want && !at_end_ && error_ == 0) {
+    if (pos_ > 0) {
+      std::memmove(storage_.get(), data_ + pos_, len_ - pos_);
+      len_ -= pos_;
+      pos_ = 0;
+    }
+    if (len_ == capacity_) break;
+    ssize_t n = ::read(fd_, storage_.get() + len_, std::min(read_size_, capacity_ - len_));
+    if (n < 0) {
+      if (errno != EINTR) error_ = errno;
+    } else if (n == 0) {
+      at_end_ = true;
+    } else {
+      len_ += static_cast<std::size_t>(n);
+    }
+  }
+  return error_ == 0;
+}
+
+bool LineReader::Skip() {
+  if (!skip_line_) return true;
+  skip_line_ = false;
+  for (;;) {
+    if (pos_ == len_ && !Fill()) return error_ == 0;
+    const char* begin = data_ + pos_;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
+    const char* stop = lf ? lf : data_ + len_;
+    if (const void* z = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin))) {
+      pos_ = len_ = static_cast<std::size_t>(static_cast<const char*>(z) - data_);
+      at_end_ = true;
+      return true;
+    }
+    if (lf) {
+      pos_ = static_cast<std::size_t>(lf - data_) + 1;
+      return true;
+    }
+    pos_ = len_;
+  }
+}
+
+LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) {
+  start = {};
+  if (error_ != 0 || !Skip()) return Result::kError;
+  // One byte more than asked: a CR at the end is no part of the line if
+  // an LF follows it.
+  if (!Buffer(n + 1)) return Result::kError;
+  const char* begin = data_ + pos_;
+  const std::size_t available = len_ - pos_;
+  if (available == 0 || *begin == kCtrlZ) return Result::kEnd;
+  std::size_t k = 0;
+  while (k < n && k < available) {
+    char c = begin[k];
+    if (c == '\n' || c == kCtrlZ) break;
+    if (c == '\r' && k + 1 < available && begin[k + 1] == '\n') break;
+    ++k;
+  }
+  start = std::string_view(begin, k);
+  return Result::kLine;
+}
+
 LineReader::Result LineReader::ReadLine(std::string& line) {
   std::string_view view;
   Result r = ReadLineView(view);
@@ -63,7 +126,7 @@ LineReader::Result LineReader::ReadLine(std::string& line) {
 
 LineReader::Result LineReader::ReadLineView(std::string_view& line) {
   line = {};
-  if (error_ != 0) return Result::kError;
+  if (error_ != 0 || !Skip()) return Result::kError;
   bool spilled = false;  // the line so far is in spill_
   for (;;) {
     if (pos_ == len_ && !Fill()) {

@@ -53,11 +53,27 @@ class LineReader {
   // is valid until the next read or Reset.
   Result ReadLineView(std::string_view& line);
 
+  // The first bytes of the next line, up to `n` of them (fewer when the
+  // line is shorter), as a read would deliver them; nothing is consumed.
+  // kEnd: there is no next line. `n` must be smaller than the buffer.
+  // The view is valid until the next read, peek or Reset.
+  Result PeekLine(std::size_t n, std::string_view& start);
+
+  // Passes over the next line without delivering it. Nothing is read
+  // until the next read or peek, so a caller that stops here never pays
+  // for a long line it has already rejected by its first bytes.
+  void SkipLine() { skip_line_ = true; }
+
   // The errno of the failed read after kError, else 0.
   int error() const { return error_; }
 
  private:
   bool Fill();  // false at the end of the data or on error
+  // Reads on until `want` bytes are buffered from pos_ or the data end;
+  // false on error.
+  bool Buffer(std::size_t want);
+  // Carries out a SkipLine; false on error.
+  bool Skip();
 
   int fd_ = -1;
   std::unique_ptr<char[]> storage_;
@@ -69,6 +85,7 @@ class LineReader {
   std::size_t len_ = 0;
   bool at_end_ = false;     // no more bytes will come from the source
   bool pending_cr_ = false; // a CR ended the previous buffer
+  bool skip_line_ = false;  // the next line is to be passed over
   int error_ = 0;
 };
 

@@ -64,10 +64,16 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader,
   FileSummary summary;
   std::string_view line;
 
-  // The header: a missing line is passed over without a test.
-  R r = reader.ReadLineView(line);
+  // The header: a missing line is passed over without a test. The first
+  // line is judged by its first five bytes alone, so a long line that is
+  // no XML declaration is never read whole.
+  std::string_view start;
+  R r = reader.PeekLine(5, start);
   if (r == R::kError) return std::nullopt;
-  if (r == R::kLine && line.substr(0, 5) != "<?xml") return summary;
+  if (r == R::kLine) {
+    reader.SkipLine();
+    if (start != "<?xml") return summary;
+  }
 
   for (int i = 0; i < 2; ++i) {
     r = reader.ReadLineView(line);

@@ -53,6 +53,45 @@ TEST_P(LineModel, DeliversTheSameLinesFromFileWithAnyBufferAndFromMemory) {
   }
 }
 
+// Peeking at the start of each line and then passing over it gives the
+// same lines as reading them, from memory and with any buffer.
+std::vector<std::string> PeekedAndSkipped(LineReader& reader, std::size_t n) {
+  std::vector<std::string> starts;
+  std::string_view start;
+  while (reader.PeekLine(n, start) == LineReader::Result::kLine) {
+    starts.emplace_back(start);
+    reader.SkipLine();
+  }
+  return starts;
+}
+
+TEST_P(LineModel, PeekGivesTheStartOfEachLineAndSkipPassesOverIt) {
+  const Case& c = GetParam();
+  for (std::size_t n : {1u, 5u, 62u}) {
+    std::vector<std::string> want;
+    for (const std::string& line : c.lines) want.push_back(line.substr(0, n));
+    LineReader memory{std::string_view(c.bytes)};
+    EXPECT_EQ(PeekedAndSkipped(memory, n), want) << c.what << " n " << n;
+    testing_fixture::TempDir dir;
+    dir.Write("f", c.bytes);
+    for (std::size_t buffer : {64u, 67u, 4096u}) {
+      int fd = ::open(dir.Path("f").c_str(), O_RDONLY);
+      LineReader reader(fd, buffer);
+      EXPECT_EQ(PeekedAndSkipped(reader, n), want) << c.what << " n " << n << " buffer " << buffer;
+      ::close(fd);
+    }
+  }
+  // A peek consumes nothing; a read after it delivers the whole line.
+  LineReader reader{std::string_view(c.bytes)};
+  std::string_view start;
+  std::string line;
+  if (!c.lines.empty()) {
+    ASSERT_EQ(reader.PeekLine(3, start), LineReader::Result::kLine);
+    ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
+    EXPECT_EQ(line, c.lines[0]) << c.what;
+  }
+}
+
 using namespace std::string_literals;
 const std::string kLong(70000, 'a');
 const std::string kCrAt64 = std::string(63, 'x') + "\r\ny";
