@@ -1,6 +1,7 @@
 #include "eskd/listing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +69,8 @@ bool HasXmlExtension(std::string_view name) {
 bool RowNameLess(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
+    // Names in one folder share long prefixes; equal bytes need no folding.
+    if (a[i] == b[i]) continue;
     unsigned char x = FoldAscii(a[i]), y = FoldAscii(b[i]);
     if (x != y) return x < y;
   }
@@ -116,9 +119,16 @@ std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filt
                            std::move(summary->strPeriod),
                            std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)});
   }
-  std::sort(rows.begin(), rows.end(),
-            [](const FileRow& a, const FileRow& b) { return RowNameLess(a.name, b.name); });
-  return rows;
+  // Sorting indices moves four bytes where a row would move four strings.
+  std::vector<std::uint32_t> order(rows.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
+    return RowNameLess(rows[a].name, rows[b].name);
+  });
+  std::vector<FileRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::uint32_t i : order) sorted.push_back(std::move(rows[i]));
+  return sorted;
 }
 
 }  // namespace eskd
