@@ -1,0 +1,180 @@
+// Folders that do not play fair: entries that are no files, names that are
+// no text, files that are huge or change between listing and adapting.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "eskd/adapt.h"
+#include "eskd/listing.h"
+#include "tests/fixture.h"
+
+namespace {
+
+using testing_fixture::EskdFile;
+using testing_fixture::RunCommand;
+using testing_fixture::TempDir;
+
+const std::string kCli = VORANT_CLI;
+
+std::vector<std::string> Names(const std::vector<eskd::FileRow>& rows) {
+  std::vector<std::string> names;
+  for (const auto& r : rows) names.push_back(r.name);
+  return names;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Bytes this process has read through read(2) so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+TEST(HostileFolder, EntriesThatAreNoFilesAreNeverListedAndNeverHang) {
+  TempDir dir;
+  dir.Write("real.xml", EskdFile("3.0", "556677-8899", "201412"));
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.xml").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("fifo.xml", dir.Path("link-to-fifo.xml").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.Path("zero.xml").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.xml", dir.Path("dangling.xml").c_str()), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sock_path = dir.Path("sock.xml");
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), std::vector<std::string>{"real.xml"});
+  // The adaptation refuses them as well, without waiting for a writer.
+  for (const char* name : {"fifo.xml", "link-to-fifo.xml", "zero.xml", "dangling.xml", "sock.xml"}) {
+    EXPECT_EQ(eskd::AdaptFile(dir.path(), name, "FEL").outcome, eskd::AdaptOutcome::kFileError) << name;
+    EXPECT_FALSE(dir.Exists(std::string("Anpassad_") + name)) << name;
+  }
+  ::close(sock);
+}
+
+// Splits one `list` line at its TABs and undoes the escapes.
+std::vector<std::string> ParseListLine(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '\t') {
+      fields.emplace_back();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      char e = line[++i];
+      fields.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST(HostileFolder, NamesThatAreNoTextRoundTripThroughListAndAdapt) {
+  const std::string names[] = {"tab\there.xml", "new\nline.xml", "back\\slash.xml",
+                               "cr\rhere.xml", "latin1-\xE5\xE4\xF6.xml", "quote'\"$(x).xml"};
+  for (const std::string& name : names) {
+    TempDir dir;
+    dir.Write(name, EskdFile("3.0", "556677-8899", "201412"));
+    auto listed = RunCommand(kCli + " list " + Quote(dir.path()));
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    ASSERT_EQ(listed.out.back(), '\n');
+    std::vector<std::string> fields = ParseListLine(listed.out.substr(0, listed.out.size() - 1));
+    ASSERT_EQ(fields.size(), 4u) << listed.out;
+    EXPECT_EQ(fields[0], name);
+
+    // A script adapts the file by the name it read from the list.
+    auto adapted = RunCommand(kCli + " adapt " + Quote(dir.Path(fields[0])));
+    EXPECT_EQ(adapted.exit_code, 0) << adapted.err;
+    EXPECT_TRUE(dir.Exists("Anpassad_" + name));
+    EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")),
+              (std::vector<std::string>{"Anpassad_" + name, name}));
+  }
+}
+
+TEST(HostileFolder, HugeFilesCostWhatTheRulesReadAndAreNotListed) {
+  TempDir dir;
+  const std::size_t kSize = 200u << 20;
+  {
+    // One line of 200 MB that is no XML declaration, and 200 MB of noise.
+    std::ofstream no_lf(dir.Path("no-lf.xml"), std::ios::binary);
+    std::ofstream noise(dir.Path("noise.xml"), std::ios::binary);
+    std::string chunk(1 << 20, 'x');
+    std::mt19937 rng(1);
+    std::string random(1 << 20, '\0');
+    for (std::size_t done = 0; done < kSize; done += chunk.size()) {
+      no_lf.write(chunk.data(), chunk.size());
+      for (char& c : random) c = static_cast<char>(rng());
+      random[0] = 'N';  // never "<?xml"
+      noise.write(random.data(), random.size());
+    }
+  }
+  long long before = BytesRead();
+  EXPECT_TRUE(eskd::ListFolder(dir.path(), "").empty());
+  long long read = BytesRead() - before;
+  // A first line that fails the test is rejected by its first bytes.
+  EXPECT_LT(read, 1 << 20) << "bytes read: " << read;
+}
+
+TEST(HostileFolder, AFileThatShrinksOrVanishesAfterListingIsNeverCopied) {
+  struct Case {
+    const char* what;
+    std::string now;  // what the file holds when the button is pressed; "" = gone
+    eskd::AdaptOutcome outcome;
+  } cases[] = {
+      {"vanished", "", eskd::AdaptOutcome::kFileError},
+      {"shrunk to its first line", "<?xml version=\"1.0\"?>\r\n", eskd::AdaptOutcome::kHeaderFailure},
+      {"shrunk to nothing", "\x01", eskd::AdaptOutcome::kHeaderFailure},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("f.xml", EskdFile("3.0", "556677-8899", "201412"));
+    ASSERT_EQ(eskd::ListFolder(dir.path(), "").size(), 1u);
+    if (c.now.empty()) {
+      ::unlink(dir.Path("f.xml").c_str());
+    } else {
+      dir.Write("f.xml", c.now == "\x01" ? "" : c.now);
+    }
+    EXPECT_EQ(eskd::AdaptFile(dir.path(), "f.xml", "FEL").outcome, c.outcome) << c.what;
+    EXPECT_FALSE(dir.Exists("Anpassad_f.xml")) << c.what;
+  }
+}
+
+TEST(HostileFolder, AHundredThousandEntries) {
+  TempDir dir;
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = "n" + std::to_string(i) + (i % 2 ? ".xml" : ".txt");
+    int fd = ::open(dir.Path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    if (i % 1000 == 1) {
+      std::string body = EskdFile(i % 3 ? "3.0" : "6.0", "556677-8899", "201412");
+      ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    }
+    ::close(fd);
+  }
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(dir.path(), "");
+  ASSERT_EQ(rows.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return eskd::RowNameLess(a.name, b.name);
+  }));
+}
+
+}  // namespace
