@@ -21,7 +21,20 @@ LineReader::LineReader(int fd, std::size_t buffer_size)
 }
 
 LineReader::LineReader(std::string_view data)
-    : data_(data.data()), len_(data.size()), at_end_(true) {}
+    : data_(data.data()), len_(data.size()), at_end_(true) {
+  // 0x1A ends the data; cut it off once, here.
+  if (const void* z = std::memchr(data.data(), kCtrlZ, data.size())) {
+    len_ = static_cast<std::size_t>(static_cast<const char*>(z) - data.data());
+  }
+}
+
+bool LineReader::CutAtCtrlZ(std::size_t from) {
+  const void* z = std::memchr(data_ + from, kCtrlZ, len_ - from);
+  if (!z) return false;
+  len_ = static_cast<std::size_t>(static_cast<const char*>(z) - data_);
+  at_end_ = true;
+  return true;
+}
 
 void LineReader::Reset(int fd) {
   fd_ = fd;
@@ -51,7 +64,8 @@ bool LineReader::Fill() {
     len_ = static_cast<std::size_t>(n);
     // A file read this far is read on: fewer, larger reads.
     read_size_ = std::min(capacity_, read_size_ * 2);
-    return true;
+    // One search per read for 0x1A costs less than one per line.
+    return !CutAtCtrlZ(0) || len_ > 0;
   }
 }
 
@@ -70,7 +84,9 @@ bool LineReader::Buffer(std::size_t want) {
     } else if (n == 0) {
       at_end_ = true;
     } else {
+      std::size_t from = len_;
       len_ += static_cast<std::size_t>(n);
+      CutAtCtrlZ(from);
     }
   }
   return error_ == 0;
@@ -83,12 +99,6 @@ bool LineReader::Skip() {
     if (pos_ == len_ && !Fill()) return error_ == 0;
     const char* begin = data_ + pos_;
     const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
-    const char* stop = lf ? lf : data_ + len_;
-    if (const void* z = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin))) {
-      pos_ = len_ = static_cast<std::size_t>(static_cast<const char*>(z) - data_);
-      at_end_ = true;
-      return true;
-    }
     if (lf) {
       pos_ = static_cast<std::size_t>(lf - data_) + 1;
       return true;
@@ -99,17 +109,17 @@ bool LineReader::Skip() {
 
 LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) {
   start = {};
-  if (error_ != 0 || !Skip()) return Result::kError;
+  if (error_ != 0 || (skip_line_ && !Skip())) return Result::kError;
   // One byte more than asked: a CR at the end is no part of the line if
   // an LF follows it.
   if (!Buffer(n + 1)) return Result::kError;
   const char* begin = data_ + pos_;
   const std::size_t available = len_ - pos_;
-  if (available == 0 || *begin == kCtrlZ) return Result::kEnd;
+  if (available == 0) return Result::kEnd;
   std::size_t k = 0;
   while (k < n && k < available) {
     char c = begin[k];
-    if (c == '\n' || c == kCtrlZ) break;
+    if (c == '\n') break;
     if (c == '\r' && k + 1 < available && begin[k + 1] == '\n') break;
     ++k;
   }
@@ -117,16 +127,9 @@ LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) 
   return Result::kLine;
 }
 
-LineReader::Result LineReader::ReadLine(std::string& line) {
-  std::string_view view;
-  Result r = ReadLineView(view);
-  line.assign(view);
-  return r;
-}
-
-LineReader::Result LineReader::ReadLineView(std::string_view& line) {
+LineReader::Result LineReader::ReadLineSlowly(std::string_view& line) {
   line = {};
-  if (error_ != 0 || !Skip()) return Result::kError;
+  if (error_ != 0 || (skip_line_ && !Skip())) return Result::kError;
   bool spilled = false;  // the line so far is in spill_
   for (;;) {
     if (pos_ == len_ && !Fill()) {
@@ -153,13 +156,6 @@ LineReader::Result LineReader::ReadLineView(std::string_view& line) {
     const char* begin = data_ + pos_;
     const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
     const char* stop = lf ? lf : data_ + len_;
-    if (const void* z = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin))) {
-      // The data end here, whatever the buffer or the file still holds.
-      stop = static_cast<const char*>(z);
-      lf = nullptr;
-      len_ = static_cast<std::size_t>(stop - data_);
-      at_end_ = true;
-    }
     std::size_t n = static_cast<std::size_t>(stop - begin);
     if (lf) {
       // CR LF reads as LF.
@@ -175,7 +171,6 @@ LineReader::Result LineReader::ReadLineView(std::string_view& line) {
     }
     pos_ = len_;
     if (!spilled) {
-      if (n == 0) return Result::kEnd;  // 0x1A where a line would start
       spill_.clear();
       spilled = true;
     }

@@ -15,10 +15,10 @@
 // Most callers read the first few lines of many small files, so the
 // first read after a start asks for at most kFirstReadSize bytes; only a
 // file that is read further gets reads that grow to the whole buffer.
-// The 0x1A test is made only on bytes that are delivered.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,12 +46,29 @@ class LineReader {
   // Empties `line`, then fills it with the next line. kEnd: there is no
   // line (the data have ended). kError: a read failed; error() tells why,
   // and every later call fails the same way.
-  Result ReadLine(std::string& line);
+  Result ReadLine(std::string& line) {
+    std::string_view view;
+    Result r = ReadLineView(view);
+    line.assign(view.data(), view.size());
+    return r;
+  }
 
   // As ReadLine, without a copy: `line` views the reader's buffer, or a
   // store of its own for a line that did not fit in one buffer. The view
   // is valid until the next read or Reset.
-  Result ReadLineView(std::string_view& line);
+  Result ReadLineView(std::string_view& line) {
+    // Most lines lie whole in the buffer: take them here, inline.
+    if (pos_ < len_ && error_ == 0 && !skip_line_) {
+      const char* begin = data_ + pos_;
+      if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
+        std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+        pos_ += n + 1;
+        line = std::string_view(begin, (n > 0 && begin[n - 1] == '\r') ? n - 1 : n);
+        return Result::kLine;
+      }
+    }
+    return ReadLineSlowly(line);
+  }
 
   // The first bytes of the next line, up to `n` of them (fewer when the
   // line is shorter), as a read would deliver them; nothing is consumed.
@@ -68,12 +85,18 @@ class LineReader {
   int error() const { return error_; }
 
  private:
+  // ReadLineView for a line that may cross the buffer's end, after a
+  // SkipLine, at the end of the data and on errors.
+  Result ReadLineSlowly(std::string_view& line);
   bool Fill();  // false at the end of the data or on error
   // Reads on until `want` bytes are buffered from pos_ or the data end;
   // false on error.
   bool Buffer(std::size_t want);
   // Carries out a SkipLine; false on error.
   bool Skip();
+  // Ends the data at the first 0x1A in the buffer from `from` on, if
+  // there is one; true when it did.
+  bool CutAtCtrlZ(std::size_t from);
 
   int fd_ = -1;
   std::unique_ptr<char[]> storage_;
