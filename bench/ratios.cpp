@@ -118,9 +118,12 @@ int Main(int argc, char** argv) {
       header = true;
     }
     double ratio = sv / fv;
-    std::printf("  %-44s %12s / %12s = %6.2fx  (target <= %.2fx)  %s\n", c.label.c_str(),
-                Show(sv, c.metric).c_str(), Show(fv, c.metric).c_str(), ratio, c.target,
-                ratio <= c.target ? "ok" : "MISSED");
+    std::printf("  %-52s %14s / %14s = %6.2fx", c.label.c_str(), Show(sv, c.metric).c_str(),
+                Show(fv, c.metric).c_str(), ratio);
+    if (c.target > 0) {
+      std::printf("  (target <= %.2fx)  %s", c.target, ratio <= c.target ? "ok" : "MISSED");
+    }
+    std::printf("\n");
   }
   std::fflush(stdout);
   return 0;

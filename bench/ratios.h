@@ -17,7 +17,7 @@ inline constexpr const char* kCpuTime = "cpu";
 
 // `subject` measured against `floor`, by real time (metric ""), by CPU
 // time (kCpuTime) or by the user counter named `metric`. `target` is the
-// highest acceptable ratio.
+// highest acceptable ratio; 0 shows the ratio without a target.
 void Compare(std::string label, std::string subject, std::string floor, double target,
              std::string metric = "");
 
