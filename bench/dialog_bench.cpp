@@ -1,0 +1,160 @@
+// The dialog on a folder of 10,000 files, offscreen: a refresh end to end
+// with the rows in the list and painted, and one typed character from its
+// key event to the list holding the new rows, each against the core
+// listing of the same folder and filter.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/message_boxes.h"
+#include "app/vorant_dlg.h"
+#include "bench/fixture_folder.h"
+#include "bench/ratios.h"
+#include "bench/settings.h"
+#include "config/settings_source.h"
+#include "eskd/listing.h"
+#include "ui/dir_dialog.h"
+
+namespace {
+
+constexpr int kRepetitions = 5;
+constexpr std::size_t kFiles = 10000;
+
+// Every Windows path lies in one empty folder: the dialog starts there.
+class EmptySettings : public config::SettingsSource {
+ public:
+  explicit EmptySettings(std::string folder) : folder_(std::move(folder)) {}
+  std::optional<std::string> RegistryValue(std::string_view, std::string_view) const override {
+    return std::nullopt;
+  }
+  std::string ProfileString(std::string_view, std::string_view, std::string_view) const override {
+    return "";
+  }
+  bool PathExists(std::string_view) const override { return false; }
+  std::string NativePath(std::string_view) const override { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+class NoMessages : public app::MessageBoxes {
+ public:
+  void Show(QWidget*, const QString&, const QString&, app::MessageIcon) override {}
+};
+
+class FixedChooser : public ui::FolderChooser {
+ public:
+  std::optional<QString> folder;
+  std::optional<QString> ChooseFolder(const ui::FolderRequest&) override { return folder; }
+};
+
+// One application and one dialog, shown offscreen and pointed at the
+// generated folder through its own browse command.
+struct Dialog {
+  std::string start;
+  std::string folder;
+  EmptySettings settings;
+  NoMessages messages;
+  FixedChooser chooser;
+  app::CVORANTDlg dlg;
+
+  Dialog()
+      : start(bench_fixture::CachedFolder(0, bench_settings::Seed())),
+        folder(bench_fixture::CachedFolder(kFiles, bench_settings::Seed())),
+        settings(start),
+        dlg(settings, messages, chooser) {
+    dlg.show();
+    QApplication::processEvents();
+    chooser.folder = QString::fromStdString(folder);
+    dlg.OnBrowse();
+    QApplication::processEvents();
+    if (dlg.Folder() != folder) throw std::runtime_error("the dialog did not take the folder");
+  }
+};
+
+Dialog& TheDialog() {
+  static Dialog* d = new Dialog;  // lives as long as the application
+  return *d;
+}
+
+void Key(QWidget* target, Qt::Key key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+}
+
+void CoreListing(benchmark::State& state, const char* filter) {
+  const std::string& folder = TheDialog().folder;
+  for (auto _ : state) benchmark::DoNotOptimize(eskd::ListFolder(folder, filter).size());
+}
+
+void RefreshList(benchmark::State& state) {
+  Dialog& d = TheDialog();
+  d.dlg.OrgNrField()->clear();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    d.dlg.RefreshList();
+    QApplication::processEvents();  // the rows laid out and painted
+  }
+  state.counters["rows"] = static_cast<double>(d.dlg.FileList()->Rows().size());
+}
+
+void TypedCharacter(benchmark::State& state) {
+  Dialog& d = TheDialog();
+  QLineEdit* field = d.dlg.OrgNrField();
+  field->setFocus();
+  field->clear();
+  QApplication::processEvents();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    Key(field, Qt::Key_5, QStringLiteral("5"));
+    QApplication::processEvents();
+    rows = d.dlg.FileList()->Rows().size();
+    state.PauseTiming();
+    Key(field, Qt::Key_Backspace, QString());
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  if (field->text() != QString()) state.SkipWithError("the filter field did not take the key");
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void Register() {
+  auto add = [](const char* name, auto fn) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+  };
+  add("Dialog/core-listing", [](benchmark::State& s) { CoreListing(s, ""); });
+  add("Dialog/core-listing-filter5", [](benchmark::State& s) { CoreListing(s, "5"); });
+  add("Dialog/RefreshList", RefreshList);
+  add("Dialog/typed-character", TypedCharacter);
+  bench_ratios::Compare("RefreshList vs core listing, 10000 files", "Dialog/RefreshList",
+                        "Dialog/core-listing", 1.2);
+  bench_ratios::Compare("typed \"5\" vs core listing under \"5\"", "Dialog/typed-character",
+                        "Dialog/core-listing-filter5", 1.3);
+  bench_ratios::Compare("typed \"5\" vs core listing, empty filter", "Dialog/typed-character",
+                        "Dialog/core-listing", 1.3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int qt_argc = 1;
+  static char name[] = "dialog_bench";
+  static char* qt_argv[] = {name, nullptr};
+  new QApplication(qt_argc, qt_argv);  // never destroyed: the dialog outlives main
+  Register();
+  return bench_ratios::Main(argc, argv);
+}
