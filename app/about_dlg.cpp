@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 
 #include "app/dialog_units.h"
 #include "app/resources.h"
@@ -35,11 +35,16 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, &CAboutDlg::HelpRequested);
-
   setFixedSize(du.Size(275, 54));
   ok->setFocus();
+}
+
+void CAboutDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    emit HelpRequested();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 }  // namespace app

@@ -11,6 +11,9 @@ class CAboutDlg : public QDialog {
  public:
   explicit CAboutDlg(QWidget* parent = nullptr);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  signals:
   // F1 was pressed in the box.
   void HelpRequested();

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 
 #include "app/about_dlg.h"
 #include "app/dialog_units.h"
@@ -28,6 +27,19 @@ namespace app {
 namespace {
 
 QString Caption() { return QString::fromUtf8(eskd::kCaption.data(), static_cast<qsizetype>(eskd::kCaption.size())); }
+
+// A group box whose frame line runs through the middle of its title, so that
+// the controls the layout puts inside it have the room it was drawn for.
+QGroupBox* MakeGroupBox(const QString& title, const QRect& rect, QWidget* parent) {
+  auto* box = new QGroupBox(title, parent);
+  const int half = box->fontMetrics().height() / 2;
+  box->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+      " left: 6px; padding: 0px 2px; }").arg(half));
+  box->setGeometry(rect);
+  return box;
+}
 
 QPushButton* MakeButton(const QString& text, const QRect& rect, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -53,12 +65,12 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
 
   // The controls in tab order; each is placed where the dialog's layout in
   // dialog units puts it.
-  (new QGroupBox(QStringLiteral("Sökväg till eSKD-filer"), this))->setGeometry(du.Rect(7, 7, 347, 29));
+  MakeGroupBox(QStringLiteral("Sökväg till eSKD-filer"), du.Rect(7, 7, 347, 29), this);
   m_editFolder = new QLineEdit(this);
   m_editFolder->setGeometry(du.Rect(14, 18, 293, 12));
   m_editFolder->setReadOnly(true);
   m_btnBrowse = MakeButton(QStringLiteral("&Bläddra..."), du.Rect(312, 17, 38, 14), this);
-  (new QGroupBox(QStringLiteral("Urval"), this))->setGeometry(du.Rect(7, 40, 347, 29));
+  MakeGroupBox(QStringLiteral("Urval"), du.Rect(7, 40, 347, 29), this);
   (new QLabel(QStringLiteral("Organisationsnr:"), this))->setGeometry(du.Rect(16, 52, 52, 8));
   m_editOrgNr = new QLineEdit(this);
   m_editOrgNr->setGeometry(du.Rect(78, 50, 81, 13));
@@ -72,8 +84,6 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
   connect(m_btnAdapt, &QPushButton::clicked, this, &CVORANTDlg::OnAdapt);
   connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_editOrgNr, &QLineEdit::textChanged, this, &CVORANTDlg::OnChangeOrgNr);
-  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, [this] { OnHelp(this); });
 
   m_hIcon = ProgramIcon();
 
@@ -163,6 +173,11 @@ void CVORANTDlg::OnHelp(QWidget* owner) {
 }
 
 void CVORANTDlg::keyPressEvent(QKeyEvent* event) {
+  // F1 reaches the dialog from every control: none of them takes it.
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    OnHelp(this);
+    return;
+  }
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
