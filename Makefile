@@ -34,5 +34,12 @@ fuzz: deps
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/fuzz.sh build/fuzz/fuzz $(FUZZ_SECONDS)
 
+# Every benchmark against its floor, in one Release build; prints the
+# ratios. Benchmarks report, they never fail the build.
+bench: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@bench/run.sh build/bench/bench
+
 clean:
 	rm -rf build
