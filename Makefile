@@ -15,7 +15,10 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Says so at once, before any building, when there is no screen.
+run:
+	@scripts/run.sh --check
+	@$(MAKE) --no-print-directory build
 	@scripts/run.sh build/$(PRESET)
 
 test: build
