@@ -125,10 +125,22 @@ std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filt
   std::sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
     return RowNameLess(rows[a].name, rows[b].name);
   });
-  std::vector<FileRow> sorted;
-  sorted.reserve(rows.size());
-  for (std::uint32_t i : order) sorted.push_back(std::move(rows[i]));
-  return sorted;
+  // Put the rows in that order in place, one cycle of the permutation at
+  // a time: no second vector of rows, which would double the peak memory.
+  for (std::uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    FileRow held = std::move(rows[start]);
+    std::uint32_t to = start;
+    for (;;) {
+      std::uint32_t from = order[to];
+      order[to] = to;
+      if (from == start) break;
+      rows[to] = std::move(rows[from]);
+      to = from;
+    }
+    rows[to] = std::move(held);
+  }
+  return rows;
 }
 
 }  // namespace eskd
