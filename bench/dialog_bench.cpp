@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 10;
 constexpr std::size_t kFiles = 10000;
 
 // Every Windows path lies in one empty folder: the dialog starts there.
@@ -145,6 +145,10 @@ void Register() {
                         "Dialog/core-listing-filter5", 1.3);
   bench_ratios::Compare("typed \"5\" vs core listing, empty filter", "Dialog/typed-character",
                         "Dialog/core-listing", 1.3);
+  bench_ratios::Compare("RefreshList vs core listing (cpu)", "Dialog/RefreshList",
+                        "Dialog/core-listing", 1.2, bench_ratios::kCpuTime);
+  bench_ratios::Compare("typed \"5\" vs core listing under \"5\" (cpu)", "Dialog/typed-character",
+                        "Dialog/core-listing-filter5", 1.3, bench_ratios::kCpuTime);
 }
 
 }  // namespace

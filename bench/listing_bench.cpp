@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr int kRepetitions = 5;
+// Small folders list in milliseconds: more repetitions make their medians
+// steady on a shared machine at little cost.
+int Repetitions(std::size_t files) { return files >= 100000 ? 5 : 10; }
 
 bool EndsInXml(const char* name) {
   std::size_t n = std::strlen(name);
@@ -97,7 +99,7 @@ void Register() {
       benchmark::RegisterBenchmark(name, fn)
           ->Arg(static_cast<std::int64_t>(n))
           ->Unit(benchmark::kMillisecond)
-          ->Repetitions(kRepetitions)
+          ->Repetitions(Repetitions(n))
           ->ReportAggregatesOnly(true);
     }
     std::string N = std::to_string(n);
@@ -109,7 +111,7 @@ void Register() {
   benchmark::RegisterBenchmark("Listing/core-filter5", &ListingCoreFiltered)
       ->Arg(10000)
       ->Unit(benchmark::kMillisecond)
-      ->Repetitions(kRepetitions)
+      ->Repetitions(Repetitions(10000))
       ->ReportAggregatesOnly(true);
   bench_ratios::Compare("listing 10000, filter \"5\" vs floor", "Listing/core-filter5/10000",
                         "Listing/floor/10000", 1.3);
