@@ -20,6 +20,12 @@ std::optional<QString> QtFolderChooser::ChooseFolder(const FolderRequest& reques
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // Qt's Swedish catalogue leaves these in English.
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Leta i:"));
+  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Katalog:"));
+  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Visa:"));
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Välj"));
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Avbryt"));
   const QString& root = request.root_folder;
   if (!request.start_folder.isEmpty() && (root.isEmpty() || IsInside(request.start_folder, root))) {
     dialog.setDirectory(request.start_folder);
