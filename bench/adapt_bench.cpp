@@ -96,7 +96,7 @@ void AdaptCore(benchmark::State& state) {
 void Register() {
   for (std::int64_t size : {std::int64_t{1} << 20, std::int64_t{50} << 20}) {
     for (auto [name, fn] : {std::pair{"Adapt/floor", &AdaptFloor}, std::pair{"Adapt/core", &AdaptCore}}) {
-      benchmark::RegisterBenchmark(name, fn)
+      bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
           ->Arg(size)
           ->Unit(benchmark::kMillisecond)
           ->Repetitions(kRepetitions)

@@ -129,7 +129,7 @@ void TypedCharacter(benchmark::State& state) {
 
 void Register() {
   auto add = [](const char* name, auto fn) {
-    benchmark::RegisterBenchmark(name, fn)
+    bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true)

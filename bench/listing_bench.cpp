@@ -96,7 +96,7 @@ void Register() {
     if (n > bench_settings::MaxFiles()) continue;
     for (auto [name, fn] : {std::pair{"Listing/floor", &ListingFloor},
                             std::pair{"Listing/core", &ListingCore}}) {
-      benchmark::RegisterBenchmark(name, fn)
+      bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
           ->Arg(static_cast<std::int64_t>(n))
           ->Unit(benchmark::kMillisecond)
           ->Repetitions(Repetitions(n))
@@ -108,7 +108,7 @@ void Register() {
     bench_ratios::Compare("listing " + N + " files (cpu)", "Listing/core/" + N,
                           "Listing/floor/" + N, 1.3, bench_ratios::kCpuTime);
   }
-  benchmark::RegisterBenchmark("Listing/core-filter5", &ListingCoreFiltered)
+  bench_ratios::WithMin(benchmark::RegisterBenchmark("Listing/core-filter5", &ListingCoreFiltered))
       ->Arg(10000)
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(Repetitions(10000))

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -32,10 +33,11 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!single && !median) continue;
+      bool min = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      if (!single && !median && !min) continue;
       std::string key = run.run_name.function_name;
       if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
-      Figures& f = figures_[key];
+      Figures& f = min ? mins_[key] : figures_[key];
       f.seconds = run.GetAdjustedRealTime() * Seconds(run.time_unit);
       f.cpu_seconds = run.GetAdjustedCPUTime() * Seconds(run.time_unit);
       for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
@@ -51,6 +53,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     auto it = figures_.find(key);
     return it == figures_.end() ? nullptr : &it->second;
   }
+  const Figures* FindMin(const std::string& key) const {
+    auto it = mins_.find(key);
+    return it == mins_.end() ? nullptr : &it->second;
+  }
 
  private:
   static double Seconds(benchmark::TimeUnit unit) {
@@ -63,6 +69,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     return 1;
   }
   std::map<std::string, Figures> figures_;
+  std::map<std::string, Figures> mins_;
 };
 
 bool Value(const CollectingReporter::Figures& f, const std::string& metric, double& out) {
@@ -94,6 +101,12 @@ std::string Show(double v, const std::string& metric) {
 
 }  // namespace
 
+benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b) {
+  return b->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+  });
+}
+
 void Compare(std::string label, std::string subject, std::string floor, double target,
              std::string metric) {
   Comparisons().push_back(
@@ -120,6 +133,12 @@ int Main(int argc, char** argv) {
     double ratio = sv / fv;
     std::printf("  %-52s %14s / %14s = %6.2fx", c.label.c_str(), Show(sv, c.metric).c_str(),
                 Show(fv, c.metric).c_str(), ratio);
+    const CollectingReporter::Figures* smin = reporter.FindMin(c.subject);
+    const CollectingReporter::Figures* fmin = reporter.FindMin(c.floor);
+    double smv = 0, fmv = 0;
+    if (smin && fmin && Value(*smin, c.metric, smv) && Value(*fmin, c.metric, fmv) && fmv > 0) {
+      std::printf("  (min %5.2fx)", smv / fmv);
+    }
     if (c.target > 0) {
       std::printf("  (target <= %.2fx)  %s", c.target, ratio <= c.target ? "ok" : "MISSED");
     }

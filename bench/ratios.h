@@ -7,9 +7,17 @@
 // the figures report, they do not fail a build.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
 
 namespace bench_ratios {
+
+// Adds the minimum over the repetitions to a benchmark's statistics. The
+// ratio of the minimums is printed beside that of the medians: other work
+// on the machine only ever adds time, so the minimums show what remains
+// when it is least in the way.
+benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b);
 
 // The metric that compares CPU time (user and system) rather than real
 // time: steadier than real time on a machine that others share.
