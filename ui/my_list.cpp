@@ -89,6 +89,10 @@ CMyList::CMyList(QWidget* parent) : QTreeView(parent) {
   header()->setStretchLastSection(false);
   header()->setMinimumSectionSize(0);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // The strip of header beyond the last column looks like header, not like
+  // the white of the rows.
+  header()->viewport()->setBackgroundRole(QPalette::Button);
+  header()->viewport()->setAutoFillBackground(true);
 }
 
 void CMyList::InsertColumn(const QString& heading, int width) {
