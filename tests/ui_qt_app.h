@@ -5,13 +5,8 @@
 
 namespace testing_fixture {
 
-inline QApplication& QtApp() {
-  static int argc = 1;
-  static char name[] = "vorant-test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: widgets of a failed test may still refer to it at exit.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+// Made on first use and never destroyed: widgets of a failed test may still
+// refer to it at exit.
+QApplication& QtApp();
 
 }  // namespace testing_fixture
