@@ -406,7 +406,7 @@ TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
   dialog_->reject();
 }
 
-// Runs `inspect` on the About box once it is up, then closes it with `key`.
+// Records what the About box shows once it is up, then ends it with `key`.
 struct AboutProbe {
   bool opened = false;
   QString title;
