@@ -22,6 +22,25 @@ unsigned char FoldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
+// The first 16 bytes of a name, ASCII letters folded, big-endian in two
+// words and padded with zeros: comparing the words orders names as
+// RowNameLess does as far as those bytes go. A file name holds no zero
+// byte, so a shorter name that is a prefix of a longer one comes first,
+// as there.
+struct SortKey {
+  std::uint64_t head[2];
+  std::uint32_t index;
+};
+
+SortKey MakeSortKey(std::string_view name, std::uint32_t index) {
+  SortKey key{{0, 0}, index};
+  for (std::size_t i = 0; i < 16; ++i) {
+    std::uint64_t byte = i < name.size() ? FoldAscii(static_cast<unsigned char>(name[i])) : 0;
+    key.head[i / 8] = (key.head[i / 8] << 8) | byte;
+  }
+  return key;
+}
+
 // Closes a descriptor on every way out.
 class Fd {
  public:
@@ -119,12 +138,19 @@ std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filt
                            std::move(summary->strPeriod),
                            std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)});
   }
-  // Sorting indices moves four bytes where a row would move four strings.
-  std::vector<std::uint32_t> order(rows.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
-    return RowNameLess(rows[a].name, rows[b].name);
+  // Sorting small keys moves a few bytes where a row would move four
+  // strings, and most comparisons end within the keys' first 16 folded
+  // bytes without following a pointer to the name.
+  std::vector<SortKey> keys(rows.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = MakeSortKey(rows[i].name, i);
+  std::sort(keys.begin(), keys.end(), [&rows](const SortKey& a, const SortKey& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return RowNameLess(rows[a.index].name, rows[b.index].name);
   });
+  std::vector<std::uint32_t> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+  keys = {};
   // Put the rows in that order in place, one cycle of the permutation at
   // a time: no second vector of rows, which would double the peak memory.
   for (std::uint32_t start = 0; start < order.size(); ++start) {

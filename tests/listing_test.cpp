@@ -82,6 +82,27 @@ TEST_F(ListFolderTest, ListsRecognisedFilesOfTheWantedPeriodInNameOrder) {
   EXPECT_EQ(rows, want);
 }
 
+TEST_F(ListFolderTest, RowsStandInTheOrderOfRowNameLessForShortAndLongNames) {
+  // Prefixes of one another, names equal but for case, and names that
+  // differ only after their first 16 bytes.
+  std::vector<std::string> order = {
+      "_a.xml",
+      "a.xml",
+      "A.xml.xml",
+      "a.xml.xml",
+      "ab.xml",
+      "moms_201412_556677-8899.xml",
+      "moms_201412_556677-88991.xml",
+      "Moms_201412_556677-8899_2.xml",
+      "moms_201412_556677-8899_2.xml",
+      "MOMS_201412_556677-8899A.xml",
+      "moms_201412_556677-8899b.xml",
+      "\xC3\x85.xml",
+  };
+  for (const std::string& name : order) dir.Write(name, EskdFile("6.0", "556677-8899", "201412"));
+  EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), order);
+}
+
 TEST_F(ListFolderTest, FilterIsTrimmedAndMatchesTheStartOfTheNumber) {
   dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));
   dir.Write("b.xml", EskdFile("3.0", "112233-4455", "201412"));
