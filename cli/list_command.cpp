@@ -58,18 +58,20 @@ int ListCommand(const std::vector<std::string>& args) {
   std::optional<std::string> dir = ResolveFolder(folder);
   if (!dir) return kExitFailed;
 
-  std::string out;
+  // Row by row through stdio's buffer: memory stays with the rows listed.
+  std::string line;
   for (const eskd::FileRow& row : eskd::ListFolder(*dir, filter)) {
-    out += EscapeField(row.name);
-    out += '\t';
-    out += EscapeField(row.orgNr);
-    out += '\t';
-    out += EscapeField(row.period);
-    out += '\t';
-    out += row.status;
-    out += '\n';
+    line = EscapeField(row.name);
+    line += '\t';
+    line += EscapeField(row.orgNr);
+    line += '\t';
+    line += EscapeField(row.period);
+    line += '\t';
+    line += row.status;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
   }
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fputs("vorant-cli: kunde inte skriva listan\n", stderr);
     return kExitFailed;
   }

@@ -52,13 +52,17 @@ class Writer {
   explicit Writer(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
 
   void Line(std::string_view line) {
-    if (buffer_.size() + line.size() + 2 > kBufferSize) Flush();
-    if (line.size() >= kBufferSize) {
-      WriteAll(line);
-    } else {
-      buffer_.append(line);
+    Append(line);
+    Append("\r\n");
+  }
+  void Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      std::size_t room = kBufferSize - buffer_.size();
+      std::size_t take = bytes.size() < room ? bytes.size() : room;
+      buffer_.append(bytes.data(), take);
+      bytes.remove_prefix(take);
+      if (buffer_.size() == kBufferSize) Flush();
     }
-    buffer_.append("\r\n");
   }
 
   bool Flush() {
@@ -153,20 +157,23 @@ class StringWriter {
 template <typename Sink>
 CopyEnd Copy(LineReader& reader, Sink& writer, int& error) {
   using R = LineReader::Result;
-  std::string line;
+  std::string line_copy;
+  std::string_view line;
   for (int n = 1;; ++n) {
-    R r = reader.ReadLine(line);
+    R r = reader.ReadLineView(line);
     if (r == R::kError) {
       error = reader.error();
       return CopyEnd::kError;
     }
     if (r == R::kEnd) return n <= 3 ? CopyEnd::kHeaderFailure : CopyEnd::kComplete;
-    if (n == 1 && std::string_view(line).substr(0, 5) != "<?xml") return CopyEnd::kHeaderFailure;
+    if (n == 1 && line.substr(0, 5) != "<?xml") return CopyEnd::kHeaderFailure;
     if (n == 2 || n == 3) {
       if (!IsAdaptableVersionLine(line)) return CopyEnd::kHeaderFailure;
-      for (char& c : line) {
+      line_copy.assign(line);
+      for (char& c : line_copy) {
         if (c == '3') c = '6';
       }
+      line = line_copy;
     }
     writer.Line(line);
     if (writer.error() != 0) {
