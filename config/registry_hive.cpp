@@ -71,20 +71,8 @@ std::optional<Decoded> DecodeEscaped(std::string_view s, char end_char) {
       continue;
     }
     // Plain UTF-8; a byte that starts no valid sequence is dropped.
-    size_t len = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t c = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len != 0 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      ok = (t & 0xC0) == 0x80;
-      c = (c << 6) | (t & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || c < kMin[len] || c > 0x10FFFF) {
-      ++i;
-      continue;
-    }
-    i += len;
+    char32_t c = NextCodePoint(s, i);
+    if (c >= kInvalidUtf8) continue;
     if (c <= 0xFFFF) {
       units += static_cast<char16_t>(c);
     } else {

@@ -52,31 +52,6 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// The next character of UTF-8 text; a byte that starts no valid sequence is
-// returned on its own as 0x110000 + byte, so that it still compares as itself.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  char32_t c = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  if (len == 1) {
-    ++i;
-    return b;
-  }
-  bool ok = len != 0 && i + len <= s.size();
-  for (size_t k = 1; ok && k < len; ++k) {
-    unsigned char t = static_cast<unsigned char>(s[i + k]);
-    ok = (t & 0xC0) == 0x80;
-    c = (c << 6) | (t & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (ok && c >= kMin[len] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
-    i += len;
-    return c;
-  }
-  ++i;
-  return 0x110000 + b;
-}
-
 // Lower case for the letters Windows-1252 can spell; everything else as is.
 char32_t FoldCodePoint(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;
@@ -103,6 +78,29 @@ unsigned char FoldCp1252Byte(unsigned char b) {
 }
 
 }  // namespace
+
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  char32_t c = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  if (len == 1) {
+    ++i;
+    return b;
+  }
+  bool ok = len != 0 && i + len <= s.size();
+  for (size_t k = 1; ok && k < len; ++k) {
+    unsigned char t = static_cast<unsigned char>(s[i + k]);
+    ok = (t & 0xC0) == 0x80;
+    c = (c << 6) | (t & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ok && c >= kMin[len] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
+    i += len;
+    return c;
+  }
+  ++i;
+  return kInvalidUtf8 + b;
+}
 
 std::string Cp1252ToUtf8(std::string_view cp1252) {
   return Convert("UTF-8", "WINDOWS-1252", cp1252, [](std::string& out, std::string_view rest) {

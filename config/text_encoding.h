@@ -3,6 +3,7 @@
 // names (UTF-8), and the case-insensitive comparisons Windows makes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ std::string Utf8ToCp1252(std::string_view utf8);
 
 // UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// The next character of UTF-8 text `s` at byte `i`, which moves past it.
+// A byte that starts no valid sequence (surrogates included) is returned
+// on its own as kInvalidUtf8 + byte, so that it still compares as itself.
+inline constexpr char32_t kInvalidUtf8 = 0x110000;
+char32_t NextCodePoint(std::string_view s, std::size_t& i);
 
 // Whether two texts are equal when letter case is ignored, as Windows
 // compares names: letters of the Windows-1252 repertoire fold.

@@ -66,15 +66,7 @@ class RecordingMessages : public app::MessageBoxes {
   }
 };
 
-class FakeChooser : public ui::FolderChooser {
- public:
-  std::optional<QString> answer;
-  std::vector<ui::FolderRequest> requests;
-  std::optional<QString> ChooseFolder(const ui::FolderRequest& request) override {
-    requests.push_back(request);
-    return answer;
-  }
-};
+using testing_fixture::FakeChooser;
 
 // Types `text` key by key, also characters that have no key of their own.
 void Type(QWidget* widget, const QString& text) {

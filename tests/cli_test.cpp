@@ -14,11 +14,7 @@ using testing_fixture::TempDir;
 
 const std::string kCli = VORANT_CLI;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using testing_fixture::Quote;
 
 TEST(EscapeField, EscapesBackslashTabLfCrOnly) {
   EXPECT_EQ(cli::EscapeField("a\\b\tc\nd\re\xFF"), "a\\\\b\\tc\\nd\\re\xFF");

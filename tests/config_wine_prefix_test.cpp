@@ -186,11 +186,7 @@ TEST(WinePrefix, WithoutAPrefixTheHomeFolderAndNothingCreated) {
   EXPECT_EQ(config::DefaultFolder(prefix.Source()), prefix.home.path());
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using testing_fixture::Quote;
 
 TEST(WinePrefixCli, DefaultFolderAndListWithoutFolder) {
   FakePrefix prefix;

@@ -94,6 +94,12 @@ RunResult RunCommand(const std::string& command_line) {
 
 namespace testing_fixture {
 
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 std::string CaseName(std::string_view what) {
   std::string name;
   bool up = true;

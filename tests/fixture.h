@@ -40,6 +40,9 @@ struct RunResult {
 };
 RunResult RunCommand(const std::string& command_line);
 
+// `s` in single quotes for a shell command line.
+std::string Quote(const std::string& s);
+
 // A test name made of the letters and digits of a case description.
 std::string CaseName(std::string_view what);
 

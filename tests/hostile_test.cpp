@@ -30,11 +30,7 @@ std::vector<std::string> Names(const std::vector<eskd::FileRow>& rows) {
   return names;
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using testing_fixture::Quote;
 
 // Bytes this process has read through read(2) so far.
 long long BytesRead() {

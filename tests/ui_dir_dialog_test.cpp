@@ -13,15 +13,7 @@ namespace {
 
 using testing_fixture::TempDir;
 
-class FakeChooser : public ui::FolderChooser {
- public:
-  std::optional<QString> answer;
-  std::vector<ui::FolderRequest> requests;
-  std::optional<QString> ChooseFolder(const ui::FolderRequest& request) override {
-    requests.push_back(request);
-    return answer;
-  }
-};
+using testing_fixture::FakeChooser;
 
 TEST(DirDialog, PassesTitleStartAndRootAndShowsOpenForAnEmptyTitle) {
   testing_fixture::QtApp();
