@@ -7,14 +7,9 @@
 
 #include "eskd/adapt.h"
 #include "eskd/line_reader.h"
+#include "fuzz/check.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);

@@ -9,12 +9,11 @@
 #include <string_view>
 
 #include "config/wine_paths.h"
+#include "fuzz/check.h"
+
+using fuzz::Check;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 std::string g_prefix;
 

@@ -10,12 +10,11 @@
 
 #include "eskd/line_reader.h"
 #include "eskd/summary.h"
+#include "fuzz/check.h"
+
+using fuzz::Check;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool Same(const eskd::FileSummary& a, const eskd::FileSummary& b) {
   return a.bRecognised == b.bRecognised && a.nVersion == b.nVersion && a.strOrgNr == b.strOrgNr &&
