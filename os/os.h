@@ -1,0 +1,220 @@
+// The one door to the operating system for files and folders.
+//
+// Everything above this layer works on UTF-8 paths and byte contents and
+// never calls the system itself. One implementation file per system
+// (os_posix.cpp, os_windows.cpp) keeps these promises:
+//   - every call that the system may interrupt is retried in one place;
+//   - files are read and written as bytes, never translated;
+//   - an entry is opened for reading only when it is a regular file (or a
+//     link to one), and never waits on a FIFO or a device;
+//   - a folder is opened once and every later step is taken relative to
+//     that handle, so a folder renamed or replaced meanwhile is not
+//     followed elsewhere;
+//   - a new file replaces its target only when complete and on disk; on
+//     any failure, and when the program is ended by a signal, no
+//     half-written file stays behind;
+//   - failures are values: the system's error code and its text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+// A failure as the system reported it; code 0 is success. The code is the
+// system's own (errno on POSIX, GetLastError() on Windows).
+struct Error {
+  int code = 0;
+
+  bool ok() const { return code == 0; }
+  // The system's text for the code, UTF-8, without a final line break.
+  std::string Text() const;
+};
+
+// The error codes the layers above test for, in the system's numbering.
+extern const int kErrNotFound;      // no such entry
+extern const int kErrIsFolder;      // a folder where a file must be
+extern const int kErrNotFolder;     // a file where a folder must be
+extern const int kErrAccess;        // refused: read-only or no right
+extern const int kErrInvalid;       // neither file nor folder (FIFO, device, …)
+extern const int kErrNoMemory;      // the program ran out of memory
+extern const int kErrSameFile;      // the target is the source itself
+extern const int kErrChanged;       // the source changed while it was read
+
+// What the system says of a file.
+enum class Kind { kFile, kFolder, kLink, kOther };
+
+struct FileInfo {
+  Kind kind = Kind::kOther;
+  bool writable = true;        // some write permission bit is set
+  std::uint64_t device = 0;    // with `id`, the file's identity
+  std::uint64_t id = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;   // nanoseconds, the system's epoch
+
+  // Same file, same size, same modification time.
+  bool SameState(const FileInfo& o) const {
+    return device == o.device && id == o.id && size == o.size && modified == o.modified;
+  }
+  bool SameFile(const FileInfo& o) const { return device == o.device && id == o.id; }
+};
+
+// An owning handle of an open file. Moves, never copies.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return handle_ != kNone; }
+
+  // Reads up to `size` bytes into `buffer`; 0 bytes without an error is
+  // the end of the file.
+  std::size_t Read(char* buffer, std::size_t size, Error& error) const;
+  // What the system says of the open file.
+  std::optional<FileInfo> Info(Error& error) const;
+  // Closes the handle; later calls see a closed file.
+  void Close();
+
+  // The system's handle, for the layer's own use.
+  using Handle = std::intptr_t;
+  static constexpr Handle kNone = -1;
+  explicit File(Handle handle) : handle_(handle) {}
+  Handle handle() const { return handle_; }
+
+ private:
+  Handle handle_ = kNone;
+};
+
+// One entry of a folder listing. `kind` is what the listing says of the
+// entry without looking further: kLink and kOther may turn out to be
+// files when opened.
+struct Entry {
+  std::string_view name;  // valid until the next call of Next
+  Kind kind;
+};
+
+class Replacement;
+
+// An owning handle of an open folder. Names given to it are single names
+// of its entries, never paths.
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // Opens the folder at `path`; an empty path is the current folder.
+  static Folder Open(const std::string& path, Error& error);
+
+  bool is_open() const { return impl_ != nullptr; }
+
+  // The next entry, "." and ".." left out; false at the end, or on a
+  // failure, which `error` then holds.
+  bool Next(Entry& entry, Error& error);
+
+  // Opens entry `name` for reading when it is a regular file or a link to
+  // one; anything else fails with kErrIsFolder or kErrInvalid. `kind` is
+  // what the listing said of it (a regular file needs no second look).
+  File OpenForReading(std::string_view name, Kind kind, Error& error) const;
+
+  // What the system says of entry `name`, the entry itself, links not
+  // followed.
+  std::optional<FileInfo> EntryInfo(std::string_view name, Error& error) const;
+
+  // Starts a new file that will take the place of entry `target`. Refused
+  // (kErrIsFolder, kErrAccess for a read-only file, kErrInvalid for other
+  // kinds) when the target is there and may not be replaced; a link is
+  // replaced, never written through.
+  Replacement Replace(std::string_view target, Error& error);
+
+  struct Impl;
+  Impl* impl() const { return impl_; }
+
+ private:
+  Impl* impl_ = nullptr;
+};
+
+// A new file being written for a target in an open folder. Unless
+// Commit succeeds, nothing of it stays behind.
+class Replacement {
+ public:
+  Replacement() = default;
+  ~Replacement();
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  bool is_open() const { return impl_ != nullptr; }
+
+  // Writes all of `bytes`.
+  Error Write(std::string_view bytes);
+  // Puts the complete file on disk and in the target's place. The target
+  // is checked again first; when `source` is given, a target that is the
+  // source file itself (through any link) is refused with kErrSameFile.
+  Error Commit(const FileInfo* source = nullptr);
+
+  struct Impl;
+  explicit Replacement(Impl* impl) : impl_(impl) {}
+
+ private:
+  void Discard();
+  Impl* impl_ = nullptr;
+};
+
+// Opens the file at `path` for reading when it is a regular file or a
+// link to one (never waiting on a FIFO).
+File OpenForReading(const std::string& path, Error& error);
+
+// What the system says of the entry at `path`, links followed.
+std::optional<FileInfo> PathInfo(const std::string& path, Error& error);
+// The same, of the entry itself: a link is a link.
+std::optional<FileInfo> LinkInfo(const std::string& path, Error& error);
+
+// Where the symbolic link at `path` points, as written in it.
+std::optional<std::string> ReadLink(const std::string& path);
+
+// Paths. On Windows both "\" and "/" separate; on POSIX only "/".
+
+// `folder` and `name` joined with one separator, unless `folder` is empty
+// (then `name` alone) or already ends in one.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// A path split at its last separator into folder and name: a bare name
+// lies in "."; a name at the root lies in the root.
+struct SplitResult {
+  std::string folder;
+  std::string name;
+};
+SplitResult SplitPath(std::string_view path);
+
+// Whether `c` separates path components here.
+bool IsSeparator(char c);
+
+// Program end by a signal or a console event: the layer arranges, once,
+// that files it is writing are removed first where the system lets it.
+void RemovePendingFilesOnTermination();
+
+// The program's arguments as UTF-8, program name left out (on Windows
+// read as Unicode from the system, not through the ANSI code page).
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// The standard streams of a command-line program.
+enum class Stream { kOut, kErr };
+// Writes all of `bytes` (UTF-8 text or raw bytes). To a file or a pipe the
+// bytes go as they are, on every system; to a Windows console the text is
+// shown as Unicode.
+Error WriteStream(Stream stream, std::string_view bytes);
+
+}  // namespace os
