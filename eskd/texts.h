@@ -8,6 +8,6 @@ namespace eskd {
 inline constexpr std::string_view kCaption =
     "Anpassa filer för elektronisk skattedeklaration (eSKD)";
 
-inline constexpr std::string_view kVersionText = "2.0.0.1";
+inline constexpr std::string_view kVersionText = VORANT_VERSION;
 
 }  // namespace eskd
