@@ -1,0 +1,224 @@
+#include "dialog/behaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dialog::Message;
+using dialog::MessageIcon;
+using dialog::Reaction;
+using testing_fixture::FakeSettings;
+
+fs::path Utf8Path(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+// A fresh folder under the system's temporary folder, removed at the end.
+// Plain std::filesystem, so that the test runs on Windows too.
+class Folder {
+ public:
+  Folder() {
+    std::random_device random;
+    do {
+      path_ = fs::temp_directory_path() / ("vorant-dialog-" + std::to_string(random()));
+    } while (!fs::create_directory(path_));
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string path() const { return Utf8(path_); }
+  void Write(std::string_view name, std::string_view bytes) const {
+    std::ofstream(path_ / Utf8Path(name), std::ios::binary) << bytes;
+  }
+  void MakeDir(std::string_view name) const { fs::create_directory(path_ / Utf8Path(name)); }
+
+ private:
+  fs::path path_;
+};
+
+// The head of an eSKD upload of the wanted period; enough for the list.
+std::string Upload(std::string_view version, std::string_view orgnr) {
+  const std::string v(version);
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+         "<!DOCTYPE eSKDUpload PUBLIC \"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD "
+         "Version " + v + "//SV\" \"eSKDUpload.dtd\">\r\n"
+         "<eSKDUpload Version=\"" + v + "\">\r\n"
+         "  <OrgNr>" + std::string(orgnr) + "</OrgNr>\r\n"
+         "  <Moms>\r\n"
+         "    <Period>201412</Period>\r\n"
+         "  </Moms>\r\n"
+         "</eSKDUpload>\r\n";
+}
+
+std::vector<std::string> Names(const std::vector<eskd::FileRow>& rows) {
+  std::vector<std::string> names;
+  for (const eskd::FileRow& row : rows) names.push_back(row.name);
+  return names;
+}
+
+const Reaction kShowAndRefresh{.show_folder = true, .refresh = true};
+const Reaction kRefresh{.refresh = true};
+
+TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
+  struct Case {
+    const char* what;
+    bool app_paths;                    // the App Paths entry leads to D:\Data
+    std::string windows_ini;           // [Company] Path of lumobok.ini
+    std::vector<std::string> existing;  // Windows paths that exist
+    std::string before_window, after_init;
+  } cases[] = {
+      {"no settings", false, "", {}, "native:C:\\", "native:C:\\"},
+      {"App Paths only", true, "", {}, "native:D:\\Data\\eSKD", "native:D:\\Data\\eSKD"},
+      {"both stages: the second wins", true, "E:\\B", {"E:\\B\\ESKD"}, "native:D:\\Data\\eSKD",
+       "native:E:\\B\\ESKD"},
+      {"profile only, bare folder", false, "E:\\B", {"E:\\B"}, "native:C:\\", "native:E:\\B"},
+      {"profile names nothing that exists", true, "E:\\B", {}, "native:D:\\Data\\eSKD",
+       "native:D:\\Data\\eSKD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSettings settings;
+    if (c.app_paths) {
+      settings.bok_ini = "D:\\Prog\\";
+      settings.company_paths["D:\\Prog\\LumoBok.ini"] = "D:\\Data";
+    }
+    if (!c.windows_ini.empty()) settings.company_paths["lumobok.ini"] = c.windows_ini;
+    settings.existing.insert(c.existing.begin(), c.existing.end());
+
+    dialog::Behaviour behaviour(settings);
+    EXPECT_EQ(behaviour.Folder(), c.before_window);
+    // The Windows folder's profile files wait for the window.
+    EXPECT_EQ(std::count(settings.profiles_read.begin(), settings.profiles_read.end(),
+                         "lumobok.ini"),
+              0);
+    EXPECT_EQ(behaviour.InitDialog(), kShowAndRefresh);
+    EXPECT_EQ(behaviour.Folder(), c.after_init);
+  }
+}
+
+TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
+  Folder folder;
+  folder.Write("a.xml", Upload("3.0", "556677-8899"));
+  folder.Write("b.xml", Upload("6.0", "212000-1355"));
+  folder.Write("e.xml", Upload("3.0", "\xE9" "12-3456"));   // é in Windows-1252
+  folder.Write("euro.xml", Upload("3.0", "\x80" "5-1234"));  // € in Windows-1252
+  FakeSettings settings;
+  settings.native_otherwise = folder.path();
+  dialog::Behaviour behaviour(settings);
+  behaviour.InitDialog();
+  struct Case {
+    std::string typed;  // UTF-8
+    std::optional<std::string> bytes;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"", "", {"a.xml", "b.xml", "e.xml", "euro.xml"}},
+      {"556", "556", {"a.xml"}},
+      {" 21 ", " 21 ", {"b.xml"}},  // blanks around the digits do not count
+      {"\xC3\xA9", "\xE9", {"e.xml"}},
+      {"\xE2\x82\xAC" "5", "\x80" "5", {"euro.xml"}},
+      {"5\xC4\x80", std::nullopt, {}},  // Ā has no byte in Windows-1252
+      {"\xF0\x9F\x98\x80", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(behaviour.ChangeFilter(c.typed), kRefresh);
+    EXPECT_EQ(behaviour.Filter(), c.bytes);
+    EXPECT_EQ(Names(behaviour.Rows()), c.names);
+  }
+}
+
+TEST(DialogBehaviour, ConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
+  Folder start, other;
+  start.Write("a.xml", Upload("3.0", "556677-8899"));
+  other.Write("b.xml", Upload("3.0", "556677-8899"));
+  FakeSettings settings;
+  settings.native_otherwise = start.path();
+  dialog::Behaviour behaviour(settings);
+  behaviour.InitDialog();
+  struct Case {
+    std::string chosen;
+    std::vector<std::string> names;
+  } cases[] = {{start.path(), {"a.xml"}}, {other.path(), {"b.xml"}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(behaviour.FolderChosen(c.chosen), kShowAndRefresh);
+    EXPECT_EQ(behaviour.Folder(), c.chosen);
+    EXPECT_EQ(Names(behaviour.Rows()), c.names);
+  }
+}
+
+TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
+  Folder folder;
+  folder.Write("fel.xml", Upload("3.0", "556677-8899"));
+  folder.Write("\xC3\x85re ok.xml", Upload("6.0", "556677-8899"));
+  // Listed as "FEL", yet the copy's own header test fails on the second
+  // line, which already names 6.0: the file changed after it was listed.
+  std::string changed = Upload("3.0", "556677-8899");
+  changed.replace(changed.find("Version 3.0"), 11, "Version 6.0");
+  folder.Write("changed.xml", changed);
+  // A folder where the copy should go: the copy cannot be put in place.
+  folder.Write("blocked.xml", Upload("3.0", "556677-8899"));
+  folder.MakeDir("Anpassad_blocked.xml");
+  FakeSettings settings;
+  settings.native_otherwise = folder.path();
+  dialog::Behaviour behaviour(settings);
+  behaviour.InitDialog();
+  const std::vector<eskd::FileRow> rows = behaviour.Rows();
+
+  struct Case {
+    std::string select;  // "" selects nothing
+    std::string text;
+    MessageIcon icon;
+    bool refresh;
+  } cases[] = {
+      {"", "Ingen fil vald", MessageIcon::kNone, false},
+      {"\xC3\x85re ok.xml", "Ingen åtgärd nödvändig för [\xC3\x85re ok.xml].", MessageIcon::kNone,
+       false},
+      {"changed.xml",
+       "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.",
+       MessageIcon::kNone, true},
+      {"blocked.xml", "Fel vid läsning/skrivning av fil.\nKontrollera att du har skrivrättigheter.",
+       MessageIcon::kNone, false},
+      {"fel.xml",
+       "En anpassad kopia av filen [fel.xml] har skapats.\nDen nya filen heter Anpassad_[fel.xml]\n"
+       "och kan laddas upp på Skatteverkets hemsida.",
+       MessageIcon::kInformation, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select);
+    const eskd::FileRow* selected = nullptr;
+    for (const eskd::FileRow& row : rows) {
+      if (row.name == c.select) selected = &row;
+    }
+    ASSERT_EQ(selected == nullptr, c.select.empty());
+    // The message names the file as the list shows it, not by its bytes.
+    const Reaction reaction = behaviour.Adapt(selected, "[" + c.select + "]");
+    EXPECT_EQ(reaction.message, (Message{c.text, c.icon}));
+    EXPECT_EQ(reaction.refresh, c.refresh);
+    EXPECT_FALSE(reaction.show_folder);
+  }
+  // The copy is in place, and the list read again shows it as "OK".
+  const std::vector<eskd::FileRow> after = behaviour.Rows();
+  const auto copy = std::find_if(after.begin(), after.end(), [](const eskd::FileRow& row) {
+    return row.name == "Anpassad_fel.xml";
+  });
+  ASSERT_NE(copy, after.end());
+  EXPECT_EQ(copy->status, "OK");
+}
+
+}  // namespace
