@@ -24,4 +24,8 @@ class SettingsSource {
 // The settings of this machine: the Wine prefix ($WINEPREFIX when set and not empty, else $HOME/.wine).
 std::unique_ptr<SettingsSource> MakeWinePrefixSource();
 
+// The settings of the system this program runs on: on Windows its registry and profile files,
+// elsewhere the Wine prefix above.
+std::unique_ptr<SettingsSource> MakeSystemSettingsSource();
+
 }  // namespace config
