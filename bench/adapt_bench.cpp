@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/fixture_folder.h"
+#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "eskd/adapt.h"

@@ -15,7 +15,7 @@
 
 #include "app/message_boxes.h"
 #include "app/vorant_dlg.h"
-#include "bench/fixture_folder.h"
+#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "config/settings_source.h"

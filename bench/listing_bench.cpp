@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "bench/fixture_folder.h"
+#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "eskd/listing.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/fixture_folder.h"
+#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 

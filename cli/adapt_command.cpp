@@ -1,101 +1,127 @@
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
+#include "eskd/summary.h"
+#include "eskd/texts.h"
 
 namespace cli {
 
 namespace {
 
-void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+// One folder, opened once: it is listed, and every copy is written
+// relative to that same handle.
+struct OpenFolder {
+  std::string path;
+  os::Folder handle;
+  std::vector<eskd::FileRow> rows;
+  eskd::ListProblems problems;
+};
+
+bool Open(const std::string& path, OpenFolder& folder) {
+  folder.path = path;
+  os::Error error;
+  folder.handle = os::Folder::Open(path, error);
+  if (!folder.handle.is_open()) {
+    Complain("kan inte öppna mappen: " + Failure(path, error));
+    return false;
+  }
+  folder.rows = eskd::ListFolder(folder.handle, "", &folder.problems);
+  if (!folder.problems.folder.ok()) {
+    Complain("kan inte läsa mappen: " + Failure(path, folder.problems.folder));
+    return false;
+  }
+  return true;
 }
 
 // Adapts one row as the dialog's button does with that row selected.
-// True when the file ends in a complete copy or needs nothing.
-bool AdaptRow(const std::string& folder, const eskd::FileRow& row) {
-  eskd::AdaptResult result = eskd::AdaptFile(folder, row.name, row.status);
-  Print(eskd::OutcomeText(result.outcome, row.name));
-  if (result.outcome == eskd::AdaptOutcome::kFileError && result.error != 0) {
-    std::fprintf(stderr, "vorant-cli: %s: %s\n", eskd::JoinPath(folder, row.name).c_str(),
-                 std::strerror(result.error));
+// True when the file ends in a complete copy or needs nothing. Success
+// goes to standard output, failure to standard error, naming the path
+// where it failed.
+bool AdaptRow(OpenFolder& folder, const eskd::FileRow& row) {
+  eskd::AdaptResult result = eskd::AdaptFile(folder.handle, row.name, row.status);
+  const bool done = result.outcome == eskd::AdaptOutcome::kCopied ||
+                    result.outcome == eskd::AdaptOutcome::kNothingToDo;
+  Output& to = done ? Out() : Err();
+  to.Write(eskd::OutcomeText(result.outcome, Shown(row.name, to)) + "\n");
+  if (result.outcome == eskd::AdaptOutcome::kFileError) {
+    std::string path = folder.path;
+    if (result.at == eskd::FailedAt::kSource) path = os::JoinPath(folder.path, row.name);
+    if (result.at == eskd::FailedAt::kTarget) {
+      path = os::JoinPath(folder.path, std::string(eskd::kAdaptedPrefix) + row.name);
+    }
+    Complain(Failure(path, os::Error{result.error}));
   }
-  return result.outcome == eskd::AdaptOutcome::kCopied ||
-         result.outcome == eskd::AdaptOutcome::kNothingToDo;
+  return done;
 }
 
-// "dir/name" splits at the last "/"; a bare name lies in ".".
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
+// Each "*.xml" file the listing could not read is a failure of its own.
+bool ReportUnreadable(const OpenFolder& folder) {
+  for (const auto& file : folder.problems.files) {
+    Complain("kan inte läsa " + Failure(os::JoinPath(folder.path, file.name), file.error));
   }
+  return folder.problems.files.empty();
 }
 
 int AdaptAll(const std::optional<std::string>& given) {
-  std::optional<std::string> folder = ResolveFolder(given);
-  if (!folder) return kExitFailed;
-  bool all_done = true;
+  std::optional<std::string> path = ResolveFolder(given);
+  if (!path) return kExitFailed;
+  OpenFolder folder;
+  if (!Open(*path, folder)) return kExitFailed;
+  bool all_done = ReportUnreadable(folder);
   int adapted = 0;
-  for (const eskd::FileRow& row : eskd::ListFolder(*folder, "")) {
+  for (const eskd::FileRow& row : folder.rows) {
     if (row.status != eskd::kStatusFel) continue;
-    all_done = AdaptRow(*folder, row) && all_done;
+    all_done = AdaptRow(folder, row) && all_done;
     ++adapted;
   }
-  if (adapted == 0) Print("Inga filer med status FEL i " + *folder + ".");
+  if (adapted == 0 && all_done) {
+    Out().Write("Inga filer med status FEL i " + Shown(*path, Out()) + ".\n");
+  }
   return all_done ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
 int AdaptCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> files;
-  bool all = false;
-  bool options_end = false;
-  for (const std::string& a : args) {
-    if (!options_end && a == "--") {
-      options_end = true;
-    } else if (!options_end && a == "--all") {
-      all = true;
-    } else if (!options_end && a.size() > 1 && a[0] == '-') {
-      return UsageError("okänd flagga: " + a);
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (all) {
+  std::string problem;
+  std::optional<SplitArgs> split = Split(args, {{"--all", false}}, problem);
+  if (!split) return UsageError(problem);
+  const std::vector<std::string>& files = split->operands;
+  if (split->Has("--all")) {
     if (files.size() > 1) return UsageError("adapt --all tar högst en mapp");
-    return AdaptAll(files.empty() ? std::nullopt : std::optional<std::string>(files.front()));
+    return AdaptAll(files.empty() ? std::nullopt : std::optional(files.front()));
   }
   if (files.empty()) return UsageError("ange minst en fil");
 
   // Each folder is listed once, before any copy is written, as the dialog
   // shows it when the button is pressed.
-  std::map<std::string, std::vector<eskd::FileRow>> lists;
+  std::map<std::string, OpenFolder> folders;
   bool all_done = true;
   for (const std::string& file : files) {
-    std::string folder, name;
-    SplitPath(file, folder, name);
-    auto it = lists.find(folder);
-    if (it == lists.end()) it = lists.emplace(folder, eskd::ListFolder(folder, "")).first;
+    os::SplitResult split_path = os::SplitPath(file);
+    auto it = folders.find(split_path.folder);
+    if (it == folders.end()) {
+      it = folders.try_emplace(split_path.folder).first;
+      Open(split_path.folder, it->second);
+    }
+    OpenFolder& folder = it->second;
+    if (!folder.handle.is_open() || !folder.problems.folder.ok()) {
+      all_done = false;
+      continue;
+    }
     const eskd::FileRow* row = nullptr;
-    for (const eskd::FileRow& r : it->second) {
-      if (r.name == name) row = &r;
+    for (const eskd::FileRow& r : folder.rows) {
+      if (r.name == split_path.name) row = &r;
     }
     if (!row) {
-      std::fprintf(stderr, "vorant-cli: %s finns inte i listan över eSKD-filer för perioden 201412\n",
-                   file.c_str());
+      Complain(Shown(file, Err()) + " finns inte i listan över eSKD-filer för perioden " +
+               std::string(eskd::kWantedPeriod));
       all_done = false;
       continue;
     }

@@ -1,11 +1,12 @@
 // The subcommands of vorant-cli. Each takes its arguments after the
-// subcommand's name and returns the process exit code:
-// 0 done, 1 failed, 2 usage error.
+// subcommand's name and returns the process exit code.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "os/os.h"
 
 namespace cli {
 
@@ -13,19 +14,22 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// Runs the whole command line (program name left out).
+int Run(const std::vector<std::string>& args);
+
 int ListCommand(const std::vector<std::string>& args);
 int AdaptCommand(const std::vector<std::string>& args);
 int DefaultFolderCommand(const std::vector<std::string>& args);
 
 // The usage text, Swedish.
-const char* UsageText();
+std::string UsageText();
 
-// Prints the usage text to stderr and returns kExitUsage.
+// Says what was wrong and prints the usage text to stderr; kExitUsage.
 int UsageError(const std::string& message);
 
 // The folder a command works on: FOLDER when given, else the folder the
-// dialog starts in. Nothing when FOLDER is given and is not a folder; a
-// message has then been printed.
+// dialog starts in. Nothing when it is not a folder; a message has then
+// been printed.
 std::optional<std::string> ResolveFolder(const std::optional<std::string>& given);
 
 // The folder the dialog starts in.
@@ -33,5 +37,8 @@ std::string DefaultFolder();
 
 // A field of a `list` line: backslash, TAB, LF and CR escaped.
 std::string EscapeField(const std::string& field);
+
+// "<path> (<the system's text>)" for a failure message.
+std::string Failure(const std::string& path, const os::Error& error);
 
 }  // namespace cli

@@ -1,19 +1,18 @@
-#include <cstdio>
-
+#include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "config/default_folder.h"
 
 namespace cli {
 
-std::string DefaultFolder() {
-  return config::DefaultFolder(*config::MakeWinePrefixSource());
-}
+std::string DefaultFolder() { return config::DefaultFolder(*config::MakeWinePrefixSource()); }
 
 int DefaultFolderCommand(const std::vector<std::string>& args) {
-  if (!args.empty()) return UsageError("default-folder tar inga argument");
-  std::string folder = DefaultFolder();
-  std::fwrite(folder.data(), 1, folder.size(), stdout);
-  std::fputc('\n', stdout);
+  std::string problem;
+  std::optional<SplitArgs> split = Split(args, {}, problem);
+  if (!split) return UsageError(problem);
+  if (!split->operands.empty()) return UsageError("default-folder tar inga argument");
+  Out().Write(DefaultFolder() + "\n");
   return kExitOk;
 }
 

@@ -1,22 +1,23 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "eskd/listing.h"
+#include "os/windows1252.h"
 
 namespace cli {
 
 namespace {
-// The filter field of the dialog takes at most this many characters.
-constexpr std::size_t kMaxFilter = 11;
 
 // Characters, not bytes: the dialog's field counts what the user typed.
-std::size_t CountUtf8Characters(const std::string& text) {
+std::size_t CountCharacters(std::string_view text) {
   std::size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  for (std::size_t i = 0; i < text.size(); ++n) os::NextCodePoint(text, i);
   return n;
 }
+
 }  // namespace
 
 std::string EscapeField(const std::string& field) {
@@ -35,45 +36,44 @@ std::string EscapeField(const std::string& field) {
 }
 
 int ListCommand(const std::vector<std::string>& args) {
-  std::string filter;
-  std::optional<std::string> folder;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--orgnr") {
-      if (i + 1 == args.size()) return UsageError("--orgnr kräver en text");
-      filter = args[++i];
-      if (CountUtf8Characters(filter) > kMaxFilter) {
-        return UsageError("--orgnr tar högst 11 tecken");
-      }
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-      return UsageError("okänd flagga: " + a);
-    } else {
-      if (a == "--") {
-        if (++i == args.size()) break;
-      }
-      if (folder) return UsageError("ange högst en mapp");
-      folder = args[i];
-    }
+  std::string problem;
+  std::optional<SplitArgs> split = Split(args, {{"--orgnr", true}}, problem);
+  if (!split) return UsageError(problem);
+  if (split->operands.size() > 1) return UsageError("ange högst en mapp");
+  std::string typed;
+  if (const std::string* value = split->Value("--orgnr")) typed = *value;
+  if (CountCharacters(typed) > eskd::kFilterMaxChars) {
+    return UsageError("--orgnr tar högst " + std::to_string(eskd::kFilterMaxChars) + " tecken");
   }
-  std::optional<std::string> dir = ResolveFolder(folder);
-  if (!dir) return kExitFailed;
+  std::optional<std::string> folder = ResolveFolder(
+      split->operands.empty() ? std::nullopt : std::optional(split->operands.front()));
+  if (!folder) return kExitFailed;
 
-  // Row by row through stdio's buffer: memory stays with the rows listed.
+  // The file contents are Windows-1252, so the typed text is compared in
+  // that code page, as the dialog's field does; a text it cannot spell
+  // begins no organisation number.
+  std::optional<std::string> filter = os::Utf8ToCp1252Exact(typed);
+  if (!filter) return kExitOk;
+
+  eskd::ListProblems problems;
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(*folder, *filter, &problems);
+  if (!problems.folder.ok()) {
+    Complain("kan inte läsa mappen: " + Failure(*folder, problems.folder));
+    return kExitFailed;
+  }
+  Output& out = Out();
+  auto field = [&out](const std::string& cell) { return Shown(EscapeField(cell), out); };
   std::string line;
-  for (const eskd::FileRow& row : eskd::ListFolder(*dir, filter)) {
-    line = EscapeField(row.name);
+  for (const eskd::FileRow& row : rows) {
+    line = field(row.name);
     line += '\t';
-    line += EscapeField(row.orgNr);
+    line += field(row.orgNr);
     line += '\t';
-    line += EscapeField(row.period);
+    line += field(row.period);
     line += '\t';
     line += row.status;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("vorant-cli: kunde inte skriva listan\n", stderr);
-    return kExitFailed;
+    out.Write(line);
   }
   return kExitOk;
 }

@@ -1,30 +1,18 @@
 #include <csignal>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 #include "cli/commands.h"
-#include "eskd/texts.h"
-
+#include "cli/output.h"
+#include "os/os.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
   // Past a file-size limit a write must fail with EFBIG, not end the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return cli::UsageError("ange ett kommando");
-  const std::string command = args.front();
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h") {
-    std::fputs(cli::UsageText(), stdout);
-    return cli::kExitOk;
-  }
-  if (command == "--version") {
-    std::printf("vorant-cli %.*s\n", static_cast<int>(eskd::kVersionText.size()),
-                eskd::kVersionText.data());
-    return cli::kExitOk;
-  }
-  if (command == "list") return cli::ListCommand(args);
-  if (command == "adapt") return cli::AdaptCommand(args);
-  if (command == "default-folder") return cli::DefaultFolderCommand(args);
-  return cli::UsageError("okänt kommando: " + command);
+#endif
+#ifdef SIGPIPE
+  // A closed pipe is a failed write, reported as such, not a silent end.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  os::RemovePendingFilesOnTermination();
+  return cli::Finish(cli::Run(os::Arguments(argc, argv)));
 }

@@ -1,6 +1,6 @@
 #include "config/profile.h"
 
-#include "config/text_encoding.h"
+#include "os/windows1252.h"
 
 namespace config {
 
@@ -31,7 +31,7 @@ std::string ProfileStringFromText(std::string_view text, std::string_view sectio
       if (close != std::string_view::npos) {
         // Only the first section of that name is searched.
         if (section_seen) return "";
-        in_section = EqualIgnoringCaseCp1252(line.substr(1, close - 1), section);
+        in_section = os::EqualIgnoringCaseCp1252(line.substr(1, close - 1), section);
         section_seen = in_section;
         continue;
       }
@@ -41,7 +41,7 @@ std::string ProfileStringFromText(std::string_view text, std::string_view sectio
 
     size_t eq = line.find('=');
     std::string_view name = Trim(line.substr(0, eq));
-    if (!EqualIgnoringCaseCp1252(name, key)) continue;
+    if (!os::EqualIgnoringCaseCp1252(name, key)) continue;
     if (eq == std::string_view::npos) return "";
     std::string_view value = Trim(line.substr(eq + 1));
     value = value.substr(0, value.find('\0'));

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "config/text_encoding.h"
+#include "os/windows1252.h"
 
 namespace config {
 
@@ -71,8 +71,8 @@ std::optional<Decoded> DecodeEscaped(std::string_view s, char end_char) {
       continue;
     }
     // Plain UTF-8; a byte that starts no valid sequence is dropped.
-    char32_t c = NextCodePoint(s, i);
-    if (c >= kInvalidUtf8) continue;
+    char32_t c = os::NextCodePoint(s, i);
+    if (c >= os::kInvalidUtf8) continue;
     if (c <= 0xFFFF) {
       units += static_cast<char16_t>(c);
     } else {
@@ -82,7 +82,7 @@ std::optional<Decoded> DecodeEscaped(std::string_view s, char end_char) {
     }
   }
   if (i >= s.size()) return std::nullopt;
-  return Decoded{Utf16ToUtf8(units), s.substr(i + 1)};
+  return Decoded{os::Utf16ToUtf8(units), s.substr(i + 1)};
 }
 
 // The key path of a "[…]" line, or nothing when the line is no key line.
@@ -133,11 +133,11 @@ std::optional<std::string> FindValue(std::string_view hive, std::string_view key
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.starts_with('[')) {
       auto k = KeyOfLine(line);
-      in_key = k && EqualIgnoringCaseUtf8(*k, key);
+      in_key = k && os::EqualIgnoringCaseUtf8(*k, key);
       continue;
     }
     if (!in_key) continue;
-    if (auto v = StringValueOfLine(line); v && EqualIgnoringCaseUtf8(v->name, name)) {
+    if (auto v = StringValueOfLine(line); v && os::EqualIgnoringCaseUtf8(v->name, name)) {
       found = std::move(v->data);
     }
   }
@@ -160,7 +160,7 @@ bool IsWin64(std::string_view hive) {
 std::optional<std::string> Wow64Key(std::string_view key) {
   constexpr std::string_view kSoftware = "Software\\";
   if (key.size() < kSoftware.size() ||
-      !EqualIgnoringCaseUtf8(key.substr(0, kSoftware.size()), kSoftware)) {
+      !os::EqualIgnoringCaseUtf8(key.substr(0, kSoftware.size()), kSoftware)) {
     return std::nullopt;
   }
   return std::string(key.substr(0, kSoftware.size())) + "Wow6432Node\\" +
@@ -176,8 +176,8 @@ std::optional<std::string> RegistryValueFromHive(std::string_view hive, std::str
   if (first.ends_with('\r')) first.remove_suffix(1);
   if (first != kHeader) return std::nullopt;
 
-  std::string key_utf8 = Cp1252ToUtf8(key);
-  std::string name_utf8 = Cp1252ToUtf8(name);
+  std::string key_utf8 = os::Cp1252ToUtf8(key);
+  std::string name_utf8 = os::Cp1252ToUtf8(name);
   std::optional<std::string> data;
   if (IsWin64(hive)) {
     if (auto wow = Wow64Key(key_utf8)) data = FindValue(hive, *wow, name_utf8);
@@ -186,7 +186,7 @@ std::optional<std::string> RegistryValueFromHive(std::string_view hive, std::str
   if (!data) return std::nullopt;
 
   // The data of a string value carries its terminator.
-  std::string ansi = Utf8ToCp1252(*data);
+  std::string ansi = os::Utf8ToCp1252(*data);
   if (ansi.size() + 1 > kRegistryValueMax) return std::nullopt;
   return ansi.substr(0, ansi.find('\0'));
 }

@@ -1,28 +1,17 @@
 #include "config/wine_paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <memory>
 
-#include "config/text_encoding.h"
+#include "os/os.h"
+#include "os/windows1252.h"
 
 namespace config {
 
 namespace {
 
 bool EntryExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string Join(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
+  os::Error error;
+  return os::LinkInfo(path, error).has_value();
 }
 
 }  // namespace
@@ -53,14 +42,15 @@ std::optional<WindowsPath> ParseWindowsPath(std::string_view text) {
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
                                                  std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-  if (EntryExists(Join(folder, name))) return std::string(name);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
+  if (EntryExists(os::JoinPath(folder, name))) return std::string(name);
+  os::Error error;
+  os::Folder dir = os::Folder::Open(folder, error);
+  if (!dir.is_open()) return std::nullopt;
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view entry_name = entry->d_name;
-    if (entry_name == "." || entry_name == "..") continue;
-    if (EqualIgnoringCaseUtf8(entry_name, name) && (!best || entry_name < *best)) {
+  os::Entry entry;
+  while (dir.Next(entry, error)) {
+    std::string_view entry_name = entry.name;
+    if (os::EqualIgnoringCaseUtf8(entry_name, name) && (!best || entry_name < *best)) {
       best = std::string(entry_name);
     }
   }
@@ -73,17 +63,17 @@ std::string ResolveComponents(std::string base, const std::vector<std::string>& 
     std::optional<std::string> found;
     if (searching) found = FindEntryIgnoringCase(base, part);
     searching = found.has_value();
-    base = Join(base, found ? *found : part);
+    base = os::JoinPath(base, found ? *found : part);
   }
   return base;
 }
 
 std::string DriveFolder(const std::string& prefix, char drive) {
-  std::string dosdevices = Join(prefix, "dosdevices");
-  std::string link = Join(dosdevices, std::string(1, drive) + ":");
-  std::error_code ec;
-  std::filesystem::path target = std::filesystem::read_symlink(link, ec);
-  if (ec) return link;  // not a link: a folder of its own, or missing
+  std::string dosdevices = os::JoinPath(prefix, "dosdevices");
+  std::string link = os::JoinPath(dosdevices, std::string(1, drive) + ":");
+  std::optional<std::string> points_to = os::ReadLink(link);
+  if (!points_to) return link;  // not a link: a folder of its own, or missing
+  std::filesystem::path target(*points_to);
   if (target.is_relative()) target = std::filesystem::path(dosdevices) / target;
   std::string folder = target.lexically_normal().string();
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -1,14 +1,11 @@
 #include "config/wine_prefix_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "config/profile.h"
 #include "config/registry_hive.h"
-#include "config/text_encoding.h"
+#include "os/os.h"
+#include "os/windows1252.h"
 #include "config/wine_paths.h"
 
 namespace config {
@@ -21,24 +18,20 @@ constexpr std::size_t kPathLimit = 260;
 // The bytes of a regular file; nothing for anything else (a FIFO or a
 // device must not stall or flood the lookup).
 std::optional<std::string> ReadRegularFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.emplace();
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes->append(buffer, static_cast<size_t>(n));
-    if (n < 0) bytes.reset();
-  }
-  ::close(fd);
+  os::Error error;
+  os::File file = os::OpenForReading(path, error);
+  if (!file.is_open()) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  while (std::size_t n = file.Read(buffer, sizeof buffer, error)) bytes.append(buffer, n);
+  if (!error.ok()) return std::nullopt;
   return bytes;
 }
 
 bool IsFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  os::Error error;
+  std::optional<os::FileInfo> info = os::PathInfo(path, error);
+  return info && info->kind == os::Kind::kFolder;
 }
 
 bool IsBareName(std::string_view file) {
@@ -52,9 +45,18 @@ WinePrefixSource::WinePrefixSource(std::string prefix, std::string home)
 
 std::optional<std::string> WinePrefixSource::RegistryValue(std::string_view key,
                                                            std::string_view name) const {
-  std::optional<std::string> hive = ReadRegularFile(prefix_ + "/system.reg");
+  std::optional<std::string> hive = ReadRegularFile(os::JoinPath(prefix_, "system.reg"));
   if (!hive) return std::nullopt;
   return RegistryValueFromHive(*hive, key, name);
+}
+
+std::optional<WinePrefixSource::Resolved> WinePrefixSource::Resolve(
+    std::string_view windows_path) const {
+  std::optional<WindowsPath> parsed = ParseWindowsPath(os::Cp1252ToUtf8(windows_path));
+  if (!parsed) return std::nullopt;
+  std::string drive = DriveFolder(prefix_, parsed->drive);
+  std::string native = ResolveComponents(drive, parsed->components);
+  return Resolved{std::move(*parsed), std::move(drive), std::move(native)};
 }
 
 std::string WinePrefixSource::ProfileString(std::string_view file, std::string_view section,
@@ -63,11 +65,11 @@ std::string WinePrefixSource::ProfileString(std::string_view file, std::string_v
   std::optional<std::string> native;
   if (IsBareName(file)) {
     std::string windows_folder = ResolveComponents(prefix_, {"drive_c", "windows"});
-    if (auto name = FindEntryIgnoringCase(windows_folder, Cp1252ToUtf8(file))) {
-      native = windows_folder + "/" + *name;
+    if (auto name = FindEntryIgnoringCase(windows_folder, os::Cp1252ToUtf8(file))) {
+      native = os::JoinPath(windows_folder, *name);
     }
-  } else {
-    native = MapWindowsPath(prefix_, Cp1252ToUtf8(file));
+  } else if (std::optional<Resolved> resolved = Resolve(file)) {
+    native = std::move(resolved->native);
   }
   if (!native) return "";
   std::optional<std::string> text = ReadRegularFile(*native);
@@ -77,24 +79,24 @@ std::string WinePrefixSource::ProfileString(std::string_view file, std::string_v
 
 bool WinePrefixSource::PathExists(std::string_view windows_path) const {
   if (windows_path.size() >= kPathLimit) return false;
-  std::string utf8 = Cp1252ToUtf8(windows_path);
-  std::optional<WindowsPath> parsed = ParseWindowsPath(utf8);
-  if (!parsed) return false;
-  std::string native = ResolveComponents(DriveFolder(prefix_, parsed->drive), parsed->components);
-  struct stat st;
-  if (::stat(native.c_str(), &st) != 0) return false;
+  std::optional<Resolved> resolved = Resolve(windows_path);
+  if (!resolved) return false;
+  os::Error error;
+  std::optional<os::FileInfo> info = os::PathInfo(resolved->native, error);
+  if (!info) return false;
   // "X:\a\" names a folder; a file "a" is not it.
-  return !parsed->names_folder || S_ISDIR(st.st_mode);
+  return !resolved->path.names_folder || info->kind == os::Kind::kFolder;
 }
 
 std::string WinePrefixSource::NativePath(std::string_view windows_path) const {
-  std::string utf8 = Cp1252ToUtf8(windows_path);
-  std::optional<WindowsPath> parsed = ParseWindowsPath(utf8);
+  std::optional<Resolved> resolved = Resolve(windows_path);
   // A text that is no drive path names nothing here; it is shown as it is.
-  if (!parsed) return utf8;
-  std::string drive = DriveFolder(prefix_, parsed->drive);
-  if (parsed->components.empty() && parsed->drive == 'c' && !IsFolder(drive)) return home_;
-  return ResolveComponents(drive, parsed->components);
+  if (!resolved) return os::Cp1252ToUtf8(windows_path);
+  if (resolved->path.components.empty() && resolved->path.drive == 'c' &&
+      !IsFolder(resolved->drive)) {
+    return home_;
+  }
+  return resolved->native;
 }
 
 std::unique_ptr<SettingsSource> MakeWinePrefixSource() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings_source.h"
+#include "config/wine_paths.h"
 
 namespace config {
 
@@ -27,6 +28,14 @@ class WinePrefixSource : public SettingsSource {
   std::string NativePath(std::string_view windows_path) const override;
 
  private:
+  // A Windows path (Windows-1252 text) resolved in the prefix.
+  struct Resolved {
+    WindowsPath path;    // as parsed
+    std::string drive;   // the drive's native folder
+    std::string native;  // the native path
+  };
+  std::optional<Resolved> Resolve(std::string_view windows_path) const;
+
   std::string prefix_;
   std::string home_;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/os.h"
+
 namespace eskd {
 
 inline constexpr std::string_view kAdaptedPrefix = "Anpassad_";
@@ -16,12 +18,19 @@ enum class AdaptOutcome {
   kFileError,      // a file operation failed
 };
 
+// Where a file operation failed.
+enum class FailedAt { kNowhere, kFolder, kSource, kTarget };
+
 struct AdaptResult {
   AdaptOutcome outcome;
-  int error = 0;  // errno behind kFileError, else 0
+  int error = 0;  // the system's error code behind kFileError, else 0
+  FailedAt at = FailedAt::kNowhere;
 };
 
-// Adapts file `name` of `folder`, whose list row has `status`.
+// Adapts file `name` of the open folder `folder`, whose list row has
+// `status`. Every step is taken relative to the folder's handle.
+AdaptResult AdaptFile(os::Folder& folder, std::string_view name, std::string_view status);
+// The same for the folder at `folder`.
 AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::string_view status);
 
 // The same transformation over bytes in memory: kCopied with the copy's

@@ -1,9 +1,7 @@
 #include "eskd/line_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace eskd {
 
@@ -12,8 +10,8 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kSmallestBuffer = 64;
 }
 
-LineReader::LineReader(int fd, std::size_t buffer_size)
-    : fd_(fd),
+LineReader::LineReader(const os::File* file, std::size_t buffer_size)
+    : file_(file),
       storage_(new char[std::max(buffer_size, kSmallestBuffer)]),
       capacity_(std::max(buffer_size, kSmallestBuffer)),
       read_size_(std::min(capacity_, kFirstReadSize)) {
@@ -36,8 +34,8 @@ bool LineReader::CutAtCtrlZ(std::size_t from) {
   return true;
 }
 
-void LineReader::Reset(int fd) {
-  fd_ = fd;
+void LineReader::Reset(const os::File& file) {
+  file_ = &file;
   data_ = storage_.get();
   read_size_ = std::min(capacity_, kFirstReadSize);
   pos_ = len_ = 0;
@@ -50,23 +48,25 @@ void LineReader::Reset(int fd) {
 bool LineReader::Fill() {
   if (at_end_ || error_ != 0) return false;
   pos_ = len_ = 0;
-  for (;;) {
-    ssize_t n = ::read(fd_, storage_.get(), read_size_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return false;
-    }
-    if (n == 0) {
-      at_end_ = true;
-      return false;
-    }
-    len_ = static_cast<std::size_t>(n);
-    // A file read this far is read on: fewer, larger reads.
-    read_size_ = std::min(capacity_, read_size_ * 2);
-    // One search per read for 0x1A costs less than one per line.
-    return !CutAtCtrlZ(0) || len_ > 0;
+  if (!file_) {
+    at_end_ = true;
+    return false;
   }
+  os::Error error;
+  std::size_t n = file_->Read(storage_.get(), read_size_, error);
+  if (!error.ok()) {
+    error_ = error.code;
+    return false;
+  }
+  if (n == 0) {
+    at_end_ = true;
+    return false;
+  }
+  len_ = n;
+  // A file read this far is read on: fewer, larger reads.
+  read_size_ = std::min(capacity_, read_size_ * 2);
+  // One search per read for 0x1A costs less than one per line.
+  return !CutAtCtrlZ(0) || len_ > 0;
 }
 
 bool LineReader::Buffer(std::size_t want) {
@@ -78,14 +78,19 @@ bool LineReader::Buffer(std::size_t want) {
       pos_ = 0;
     }
     if (len_ == capacity_) break;
-    ssize_t n = ::read(fd_, storage_.get() + len_, std::min(read_size_, capacity_ - len_));
-    if (n < 0) {
-      if (errno != EINTR) error_ = errno;
+    if (!file_) {
+      at_end_ = true;
+      break;
+    }
+    os::Error error;
+    std::size_t n = file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_), error);
+    if (!error.ok()) {
+      error_ = error.code;
     } else if (n == 0) {
       at_end_ = true;
     } else {
       std::size_t from = len_;
-      len_ += static_cast<std::size_t>(n);
+      len_ += n;
       CutAtCtrlZ(from);
     }
   }

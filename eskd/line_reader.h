@@ -9,8 +9,9 @@
 //     an empty line is a line; the last line needs no LF;
 //   - every other byte, NUL included, is an ordinary byte of its line.
 //
-// The reader does its own buffering over POSIX read(2), or reads from
-// memory. A failed read is reported with its errno, never swallowed.
+// The reader does its own buffering over an open file, or reads from
+// memory. A failed read is reported with the system's error, never
+// swallowed.
 //
 // Most callers read the first few lines of many small files, so the
 // first read after a start asks for at most kFirstReadSize bytes; only a
@@ -23,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/os.h"
+
 namespace eskd {
 
 class LineReader {
@@ -32,16 +35,17 @@ class LineReader {
   static constexpr std::size_t kDefaultBufferSize = 4096;
   static constexpr std::size_t kFirstReadSize = 4096;
 
-  // Reads from a file descriptor that the caller keeps open and closes.
-  explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize);
+  // Reads from a file that the caller keeps open; nothing until Reset
+  // when `file` is null.
+  explicit LineReader(const os::File* file, std::size_t buffer_size = kDefaultBufferSize);
   // Reads from bytes in memory; they must outlive the reader.
   explicit LineReader(std::string_view data);
 
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Starts over on another descriptor, keeping the buffer.
-  void Reset(int fd);
+  // Starts over on another file, keeping the buffer.
+  void Reset(const os::File& file);
 
   // Empties `line`, then fills it with the next line. kEnd: there is no
   // line (the data have ended). kError: a read failed; error() tells why,
@@ -81,7 +85,7 @@ class LineReader {
   // for a long line it has already rejected by its first bytes.
   void SkipLine() { skip_line_ = true; }
 
-  // The errno of the failed read after kError, else 0.
+  // The system's error code of the failed read after kError, else 0.
   int error() const { return error_; }
 
  private:
@@ -98,10 +102,10 @@ class LineReader {
   // there is one; true when it did.
   bool CutAtCtrlZ(std::size_t from);
 
-  int fd_ = -1;
+  const os::File* file_ = nullptr;
   std::unique_ptr<char[]> storage_;
   std::size_t capacity_ = 0;
-  std::size_t read_size_ = 0;  // what the next read(2) asks for
+  std::size_t read_size_ = 0;  // what the next read asks for
   std::string spill_;          // a line that crossed a buffer's end
   const char* data_ = nullptr;  // buffered bytes: [pos_, len_)
   std::size_t pos_ = 0;

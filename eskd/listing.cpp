@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <new>
 
 #include "eskd/line_reader.h"
 #include "eskd/summary.h"
+#include "eskd/texts.h"
 
 namespace eskd {
 
@@ -41,35 +39,6 @@ SortKey MakeSortKey(std::string_view name, std::uint32_t index) {
   return key;
 }
 
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-class Dir {
- public:
-  explicit Dir(const std::string& path) : dir_(::opendir(path.c_str())) {}
-  ~Dir() {
-    if (dir_) ::closedir(dir_);
-  }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
-
 }  // namespace
 
 std::string_view TrimFilter(std::string_view text) {
@@ -97,47 +66,55 @@ bool RowNameLess(std::string_view a, std::string_view b) {
   return a < b;  // std::string_view compares as unsigned char
 }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
+namespace {
+
+// The row of one candidate entry, or nothing. A file that cannot be read
+// is noted in `problems`.
+bool ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter,
+             LineReader& reader, std::vector<FileRow>& rows, ListProblems* problems) {
+  os::Error error;
+  os::File file = folder.OpenForReading(entry.name, entry.kind, error);
+  if (file.is_open()) {
+    reader.Reset(file);
+    std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
+    if (!summary) error = os::Error{reader.error()};
+    if (summary && summary->Listable()) {
+      rows.push_back(FileRow{std::string(entry.name), std::move(summary->strOrgNr),
+                             std::move(summary->strPeriod),
+                             std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)});
+      return true;
+    }
+  }
+  // Folders and other kinds are simply no candidates; a file that could
+  // not be read is worth a word to those who ask.
+  if (problems && !error.ok() && error.code != os::kErrIsFolder &&
+      error.code != os::kErrInvalid) {
+    problems->files.push_back({std::string(entry.name), error});
+  }
+  return false;
 }
 
-std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filter_text) {
+// The rows of the folder's candidates, in the order the folder lists them.
+std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter,
+                              ListProblems* problems) {
   std::vector<FileRow> rows;
-  const std::string_view filter = TrimFilter(filter_text);
-
-  Dir dir(folder);
-  if (!dir.get()) return rows;
-  const int dir_fd = ::dirfd(dir.get());
-
   // The first read of each file is small; a file read to its end (one
   // that lacks a value) gets reads that grow to this buffer's size.
-  LineReader reader(-1, kReadBufferSize);
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view name = entry->d_name;
-    if (!HasXmlExtension(name)) continue;
-    if (entry->d_type == DT_DIR || entry->d_type == DT_FIFO || entry->d_type == DT_SOCK ||
-        entry->d_type == DT_CHR || entry->d_type == DT_BLK) {
-      continue;
-    }
-    // O_NONBLOCK: should the entry have become a FIFO since it was listed,
-    // the open must not wait for a writer.
-    Fd fd(::openat(dir_fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) continue;
-    if (entry->d_type != DT_REG) {
-      // A link or an entry of unknown type counts as what it is.
-      struct stat st;
-      if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    }
-    reader.Reset(fd.get());
-    std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
-    if (!summary || !summary->Listable()) continue;
-    rows.push_back(FileRow{std::string(name), std::move(summary->strOrgNr),
-                           std::move(summary->strPeriod),
-                           std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)});
+  LineReader reader(nullptr, kReadBufferSize);
+  os::Entry entry;
+  os::Error error;
+  while (folder.Next(entry, error)) {
+    if (!HasXmlExtension(entry.name)) continue;
+    if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
+    ReadRow(folder, entry, filter, reader, rows, problems);
   }
+  if (problems && !error.ok()) problems->folder = error;
+  return rows;
+}
+
+}  // namespace
+
+void SortRows(std::vector<FileRow>& rows) {
   // Sorting small keys moves a few bytes where a row would move four
   // strings, and most comparisons end within the keys' first 16 folded
   // bytes without following a pointer to the name.
@@ -166,7 +143,24 @@ std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filt
     }
     rows[to] = std::move(held);
   }
+}
+
+std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text,
+                                ListProblems* problems) {
+  std::vector<FileRow> rows = ReadRows(folder, TrimFilter(filter_text), problems);
+  SortRows(rows);
   return rows;
+}
+
+std::vector<FileRow> ListFolder(const std::string& path, std::string_view filter_text,
+                                ListProblems* problems) {
+  os::Error error;
+  os::Folder folder = os::Folder::Open(path, error);
+  if (!folder.is_open()) {
+    if (problems) problems->folder = error;
+    return {};
+  }
+  return ListFolder(folder, filter_text, problems);
 }
 
 }  // namespace eskd

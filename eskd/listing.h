@@ -2,14 +2,15 @@
 // order, and with what in each cell.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace eskd {
+#include "eskd/texts.h"
+#include "os/os.h"
 
-inline constexpr std::string_view kStatusOk = "OK";
-inline constexpr std::string_view kStatusFel = "FEL";
+namespace eskd {
 
 // One row of the list; every cell is bytes as they stand on disk.
 struct FileRow {
@@ -21,6 +22,10 @@ struct FileRow {
   friend bool operator==(const FileRow&, const FileRow&) = default;
 };
 
+// The filter field takes at most this many characters, and so does the
+// command line's --orgnr.
+inline constexpr std::size_t kFilterMaxChars = 11;
+
 // The filter as typed, without leading and trailing white space (bytes
 // 0x09 to 0x0D and 0x20; bytes from 0x80 up never count as white space).
 std::string_view TrimFilter(std::string_view text);
@@ -29,17 +34,34 @@ std::string_view TrimFilter(std::string_view text);
 bool HasXmlExtension(std::string_view name);
 
 // The list order: ascending by name with ASCII letters compared without
-// regard to case, ties broken byte by byte. Everyone who orders rows uses it.
+// regard to case, ties broken byte by byte.
 bool RowNameLess(std::string_view a, std::string_view b);
 
-// Joins a folder and a name with one "/" unless the folder ends in one.
-std::string JoinPath(std::string_view folder, std::string_view name);
+// Puts rows in the list order of RowNameLess. Everyone who orders rows
+// uses it.
+void SortRows(std::vector<FileRow>& rows);
 
-// The rows for `folder` under the typed filter, in list order. Regular
-// files (or links to them) named "*.xml" are read; a file that cannot be
-// opened or read, or is no listable eSKD upload of the wanted period
-// under the filter, gets no row. A missing or unreadable folder gives no
-// rows. Nothing is written.
-std::vector<FileRow> ListFolder(const std::string& folder, std::string_view filter_text);
+// What a listing could not do, for callers that report it.
+struct ListProblems {
+  os::Error folder;  // the folder could not be opened or read to its end
+  struct Unreadable {
+    std::string name;
+    os::Error error;
+  };
+  std::vector<Unreadable> files;  // "*.xml" files that could not be read
+};
+
+// The rows of an open folder under the typed filter, in list order.
+// Regular files (or links to them) named "*.xml" are read; a file that
+// cannot be opened or read, or is no listable eSKD upload of the wanted
+// period under the filter, gets no row (and, when it could not be read,
+// an entry in `problems`). Nothing is written.
+std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text,
+                                ListProblems* problems = nullptr);
+
+// The same for the folder at `path`; a missing or unreadable folder gives
+// no rows.
+std::vector<FileRow> ListFolder(const std::string& path, std::string_view filter_text,
+                                ListProblems* problems = nullptr);
 
 }  // namespace eskd

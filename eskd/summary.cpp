@@ -52,9 +52,9 @@ BodyTags FindBodyTags(std::string_view line) {
 
 }  // namespace
 
-bool IsVersionLine(std::string_view line) {
-  return Contains(line, "eSKDUpload") && Contains(line, "Version") &&
-         (Contains(line, "3.0") || Contains(line, "6.0"));
+unsigned VersionsNamed(std::string_view line) {
+  if (!Contains(line, "eSKDUpload") || !Contains(line, "Version")) return 0;
+  return (Contains(line, "3.0") ? kNamesVersion3 : 0) | (Contains(line, "6.0") ? kNamesVersion6 : 0);
 }
 
 std::optional<FileSummary> ReadFileSummary(LineReader& reader,
@@ -81,7 +81,7 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader,
     if (r == R::kLine && !IsVersionLine(line)) return summary;
   }
   // After a missing third line `line` is empty, which reads as version 6.
-  summary.nVersion = Contains(line, "3.0") ? 3 : 6;
+  summary.nVersion = (VersionsNamed(line) & kNamesVersion3) ? 3 : 6;
   summary.bRecognised = true;
 
   // The body. The order of the branches matters: a line with "<OrgNr>" is

@@ -28,9 +28,16 @@ struct FileSummary {
   }
 };
 
+// The header's version test, for the list and the adaptation alike: a
+// line that names "eSKDUpload" and "Version" names the versions "3.0"
+// and "6.0" it contains; any other line names none.
+inline constexpr unsigned kNamesVersion3 = 1;
+inline constexpr unsigned kNamesVersion6 = 2;
+unsigned VersionsNamed(std::string_view line);
+
 // Whether a line names an eSKD upload of version 3.0 or 6.0, as lines 2
 // and 3 of the header must.
-bool IsVersionLine(std::string_view line);
+inline bool IsVersionLine(std::string_view line) { return VersionsNamed(line) != 0; }
 
 // Reads as few lines as the rules need: three at most for a file that is
 // not an eSKD upload, and for one that is, up to the line at which both

@@ -10,4 +10,8 @@ inline constexpr std::string_view kCaption =
 
 inline constexpr std::string_view kVersionText = VORANT_VERSION;
 
+// The status cell of a row.
+inline constexpr std::string_view kStatusOk = "OK";
+inline constexpr std::string_view kStatusFel = "FEL";
+
 }  // namespace eskd

@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Read from a file with the smallest buffer: every line end and CR can
   // fall on a buffer boundary, and the result must not change.
-  int fd = ::memfd_create("fuzz", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()) &&
-      ::lseek(fd, 0, SEEK_SET) == 0) {
-    eskd::LineReader buffered(fd, 64);
+  os::File fd(::memfd_create("fuzz", MFD_CLOEXEC));
+  if (!fd.is_open()) return 0;
+  if (::write(static_cast<int>(fd.handle()), file.data(), file.size()) == static_cast<ssize_t>(file.size()) &&
+      ::lseek(static_cast<int>(fd.handle()), 0, SEEK_SET) == 0) {
+    eskd::LineReader buffered(&fd, 64);
     std::optional<eskd::FileSummary> t = eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
     Check(t.has_value() && Same(*s, *t));
     // And the rest of the lines, too.
@@ -61,6 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (ra != eskd::LineReader::Result::kLine) break;
     }
   }
-  ::close(fd);
   return 0;
 }

@@ -216,5 +216,7 @@ enum class Stream { kOut, kErr };
 // bytes go as they are, on every system; to a Windows console the text is
 // shown as Unicode.
 Error WriteStream(Stream stream, std::string_view bytes);
+// Whether the stream is a terminal (a console on Windows).
+bool IsTerminal(Stream stream);
 
 }  // namespace os

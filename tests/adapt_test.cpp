@@ -12,7 +12,7 @@
 #include <string>
 
 #include "eskd/listing.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/dialog_units.h"
 #include "app/help.h"
 #include "eskd/texts.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 #include "tests/ui_qt_app.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
@@ -131,8 +131,12 @@ TEST(CliAdapt, AllAdaptsEveryFelRowAndFailsWhenOneFails) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(dir.Exists("Anpassad_a.xml"));
   EXPECT_FALSE(dir.Exists("Anpassad_c.xml"));
-  EXPECT_NE(r.out.find("Fel vid läsning/skrivning av fil."), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("b.xml"), std::string::npos) << r.err;
+  // Success on standard output, failure on standard error, naming the
+  // target where the copy failed.
+  EXPECT_NE(r.out.find("Anpassad_a.xml"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Fel vid"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Fel vid läsning/skrivning av fil."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir.Path("Anpassad_b.xml")), std::string::npos) << r.err;
 
   ::rmdir(dir.Path("Anpassad_b.xml").c_str());
   r = RunCommand(kCli + " adapt --all " + Quote(dir.path()));
@@ -141,6 +145,65 @@ TEST(CliAdapt, AllAdaptsEveryFelRowAndFailsWhenOneFails) {
 
   EXPECT_EQ(RunCommand(kCli + " adapt").exit_code, 2);
   EXPECT_EQ(RunCommand(kCli + " adapt --all " + Quote(dir.Path("missing"))).exit_code, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_fixture::EskdFile;
+using testing_fixture::RunCommand;
+using testing_fixture::TempDir;
+
+// A result that cannot be written is a failure, whatever the command.
+TEST(CliOutput, AFailedWriteToStandardOutputFails) {
+  TempDir dir;
+  dir.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  for (std::string args : {"adapt --all " + Quote(dir.path()), "list " + Quote(dir.path()),
+                           std::string("default-folder"), std::string("--help"),
+                           std::string("--version")}) {
+    auto r = RunCommand("(" + kCli + " " + args + " > /dev/full)");
+    EXPECT_EQ(r.exit_code, 1) << args;
+    EXPECT_NE(r.err.find("kunde inte skriva"), std::string::npos) << args << ": " << r.err;
+  }
+}
+
+TEST(CliArguments, DoubleDashEndsTheOptionsOfEveryCommand) {
+  TempDir dir;
+  dir.Write("-x/a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  auto r = RunCommand("cd " + Quote(dir.path()) + " && " + kCli + " list -- -x");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "a.xml\t556677-8899\t201412\tFEL\n");
+
+  r = RunCommand("cd " + Quote(dir.Path("-x")) + " && " + kCli + " adapt -- a.xml");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(dir.Exists("-x/Anpassad_a.xml"));
+
+  EXPECT_EQ(RunCommand(kCli + " default-folder --").exit_code, 0);
+  // Options come first: after an operand, a word with "-" is an operand.
+  r = RunCommand(kCli + " list " + Quote(dir.path()) + " --orgnr 5");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("högst en mapp"), std::string::npos) << r.err;
+}
+
+// --orgnr compares in the files' code page, as the dialog's field does.
+TEST(CliList, OrgNrIsComparedAsWindows1252) {
+  TempDir dir;
+  dir.Write("e.xml", EskdFile("6.0", "\xE9" "56677-8899", "201412"));
+  dir.Write("n.xml", EskdFile("6.0", "556677-8899", "201412"));
+  struct Case {
+    std::string typed, out;
+  } cases[] = {
+      {"é", "e.xml\t\xE9" "56677-8899\t201412\tOK\n"},
+      {" é5 ", "e.xml\t\xE9" "56677-8899\t201412\tOK\n"},
+      {"Ł", ""},  // no Windows-1252 byte: nothing begins with it
+      {"5", "n.xml\t556677-8899\t201412\tOK\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = RunCommand(kCli + " list --orgnr " + Quote(c.typed) + " " + Quote(dir.path()));
+    EXPECT_EQ(r.exit_code, 0) << c.typed << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.typed;
+  }
 }
 
 }  // namespace

@@ -9,39 +9,12 @@
 #include <vector>
 
 #include "config/default_folder.h"
+#include "tests/support/fake_settings.h"
 
 namespace {
 
-// Settings as plain tables; remembers which profile files were read.
-class TableSource : public config::SettingsSource {
- public:
-  std::optional<std::string> bok_ini;                 // the App Paths value
-  std::map<std::string, std::string> company_paths;   // profile file -> [Company] Path
-  std::set<std::string> existing;                     // Windows paths that exist
-  mutable std::vector<std::string> profiles_read;
 
-  std::optional<std::string> RegistryValue(std::string_view key,
-                                           std::string_view name) const override {
-    if (key != "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe" ||
-        name != "BokIni") {
-      return std::nullopt;
-    }
-    return bok_ini;
-  }
-  std::string ProfileString(std::string_view file, std::string_view section,
-                            std::string_view key) const override {
-    profiles_read.emplace_back(file);
-    if (section != "Company" || key != "Path") return "";
-    auto it = company_paths.find(std::string(file));
-    return it == company_paths.end() ? "" : it->second;
-  }
-  bool PathExists(std::string_view path) const override {
-    return existing.count(std::string(path)) > 0;
-  }
-  std::string NativePath(std::string_view path) const override {
-    return "native:" + std::string(path);
-  }
-};
+using TableSource = testing_fixture::FakeSettings;
 
 TEST(DefaultFolder, FollowsTheDecisionTable) {
   struct Case {

@@ -8,7 +8,7 @@
 
 #include "config/default_folder.h"
 #include "config/wine_prefix_source.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

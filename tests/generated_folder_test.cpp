@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/fixture_folder.h"
+#include "tests/support/generated_folder.h"
 #include "eskd/listing.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

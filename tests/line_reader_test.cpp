@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
@@ -17,13 +17,12 @@ using eskd::LineReader;
 std::vector<std::string> LinesFromFile(const std::string& bytes, std::size_t buffer) {
   testing_fixture::TempDir dir;
   dir.Write("f", bytes);
-  int fd = ::open(dir.Path("f").c_str(), O_RDONLY);
-  LineReader reader(fd, buffer);
+  os::File fd(::open(dir.Path("f").c_str(), O_RDONLY));
+  LineReader reader(&fd, buffer);
   std::vector<std::string> lines;
   std::string line;
   while (reader.ReadLine(line) == LineReader::Result::kLine) lines.push_back(line);
   EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kEnd);  // stays at the end
-  ::close(fd);
   return lines;
 }
 
@@ -75,10 +74,9 @@ TEST_P(LineModel, PeekGivesTheStartOfEachLineAndSkipPassesOverIt) {
     testing_fixture::TempDir dir;
     dir.Write("f", c.bytes);
     for (std::size_t buffer : {64u, 67u, 4096u}) {
-      int fd = ::open(dir.Path("f").c_str(), O_RDONLY);
-      LineReader reader(fd, buffer);
+      os::File fd(::open(dir.Path("f").c_str(), O_RDONLY));
+      LineReader reader(&fd, buffer);
       EXPECT_EQ(PeekedAndSkipped(reader, n), want) << c.what << " n " << n << " buffer " << buffer;
-      ::close(fd);
     }
   }
   // A peek consumes nothing; a read after it delivers the whole line.
@@ -117,32 +115,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineReader, ReportsAReadErrorWithItsErrno) {
   testing_fixture::TempDir dir;
   // Reading a folder fails with EISDIR.
-  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  LineReader reader(fd);
+  os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_TRUE(fd.is_open());
+  LineReader reader(&fd);
   std::string line = "stale";
   EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kError);
   EXPECT_EQ(reader.error(), EISDIR);
   EXPECT_EQ(line, "");
   EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kError);
-  ::close(fd);
 }
 
 TEST(LineReader, ResetStartsOverOnAnotherDescriptor) {
   testing_fixture::TempDir dir;
   dir.Write("a", "one\r\ntwo\r");
   dir.Write("b", "three\n");
-  int a = ::open(dir.Path("a").c_str(), O_RDONLY);
-  int b = ::open(dir.Path("b").c_str(), O_RDONLY);
-  LineReader reader(a, 64);
+  os::File a(::open(dir.Path("a").c_str(), O_RDONLY));
+  os::File b(::open(dir.Path("b").c_str(), O_RDONLY));
+  LineReader reader(&a, 64);
   std::string line;
   ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
   reader.Reset(b);  // the rest of "a", and its pending CR, is forgotten
   ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
   EXPECT_EQ(line, "three");
   EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kEnd);
-  ::close(a);
-  ::close(b);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

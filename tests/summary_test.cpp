@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
@@ -193,11 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadFileSummary, ReportsAReadError) {
   testing_fixture::TempDir dir;
-  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  LineReader reader(fd);
+  os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  LineReader reader(&fd);
   EXPECT_FALSE(eskd::ReadFileSummary(reader, "", "201412").has_value());
   EXPECT_EQ(reader.error(), EISDIR);
-  ::close(fd);
 }
 
 }  // namespace

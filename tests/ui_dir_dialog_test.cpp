@@ -6,7 +6,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 #include "tests/ui_qt_app.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "bench/fixture_folder.h"
+#include "tests/support/generated_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

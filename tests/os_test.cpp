@@ -1,0 +1,73 @@
+// The operating-system layer's portable parts: paths and Windows-1252.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/os.h"
+#include "os/windows1252.h"
+
+namespace {
+
+TEST(Paths, JoinAndSplit) {
+  struct Case {
+    std::string folder, name, joined;
+  } joins[] = {
+      {"/a", "b.xml", "/a/b.xml"},
+      {"/a/", "b.xml", "/a/b.xml"},
+      {"/", "b.xml", "/b.xml"},
+      {"", "b.xml", "b.xml"},
+  };
+  for (const Case& c : joins) EXPECT_EQ(os::JoinPath(c.folder, c.name), c.joined) << c.joined;
+
+  struct Split {
+    std::string path, folder, name;
+  } splits[] = {
+      {"b.xml", ".", "b.xml"},
+      {"a/b.xml", "a", "b.xml"},
+      {"/b.xml", "/", "b.xml"},
+      {"/x/y/-b.xml", "/x/y", "-b.xml"},
+      {"a/", "a", ""},
+  };
+  for (const Split& c : splits) {
+    os::SplitResult r = os::SplitPath(c.path);
+    EXPECT_EQ(r.folder, c.folder) << c.path;
+    EXPECT_EQ(r.name, c.name) << c.path;
+  }
+}
+
+TEST(Windows1252, RoundTripsEveryByteAndRefusesWhatItCannotSpell) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(os::Utf8ToCp1252Exact(os::Cp1252ToUtf8(all)), all);
+  EXPECT_EQ(os::Cp1252ToUtf8("\x80\x8A\x81"), "€Š\xC2\x81");
+
+  struct Case {
+    std::string utf8;
+    std::optional<std::string> exact;
+    std::string lossy;
+  } cases[] = {
+      {"é55", std::string("\xE9" "55"), "\xE9" "55"},
+      {"Łódź", std::nullopt, "?\xF3" "d?"},
+      {"\xFF" "a", std::nullopt, "?a"},  // no UTF-8
+      {"", std::string(), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::Utf8ToCp1252Exact(c.utf8), c.exact) << c.utf8;
+    EXPECT_EQ(os::Utf8ToCp1252(c.utf8), c.lossy) << c.utf8;
+  }
+}
+
+TEST(Windows1252, CaseFoldsAsWindowsComparesNames) {
+  EXPECT_TRUE(os::EqualIgnoringCaseUtf8("LUMOBOK.INI", "lumobok.ini"));
+  EXPECT_TRUE(os::EqualIgnoringCaseUtf8("ÅÄÖŠ", "åäöš"));
+  EXPECT_FALSE(os::EqualIgnoringCaseUtf8("×", "÷"));  // no letters
+  EXPECT_TRUE(os::EqualIgnoringCaseCp1252("F\xD6R\x8A", "f\xF6r\x9A"));
+  EXPECT_FALSE(os::EqualIgnoringCaseCp1252("a", "ab"));
+}
+
+TEST(Utf16, RoundTripsAndReplacesBrokenSurrogates) {
+  EXPECT_EQ(os::Utf16ToUtf8(os::Utf8ToUtf16("Łódź 😀")), "Łódź 😀");
+  EXPECT_EQ(os::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+}  // namespace
