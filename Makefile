@@ -2,7 +2,7 @@
 PRESET ?= release
 JOBS   ?= 2
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-asan test-windows bench fuzz clean
 
 all: build
 
@@ -29,6 +29,10 @@ test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+
+# The Windows build (mingw-w64), its tests run under Wine in a throwaway prefix.
+test-windows:
+	@JOBS=$(JOBS) scripts/test-windows.sh
 
 # Each fuzz target from its corpus for FUZZ_SECONDS; a finding fails.
 FUZZ_SECONDS ?= 30

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Cross-builds the windows preset and runs its tests under Wine: in a
+# throwaway prefix, made for this run and removed at its end, with one
+# wineserver kept running for the whole run (each test program then starts
+# in a fraction of a second).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS="${JOBS:-2}"
+
+scripts/install-deps.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$JOBS"
+
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vorant-wine.XXXXXX")"
+export WINEPREFIX
+export WINEDEBUG=-all
+# No .NET or HTML engine: their installers would ask to download.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+stop() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap stop EXIT
+wineserver -p
+wineboot -i >/dev/null 2>&1
+ctest --preset windows -j "$JOBS"
