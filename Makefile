@@ -50,3 +50,9 @@ bench: deps
 
 clean:
 	rm -rf build
+
+# The packages in build/package/: the .deb and, once the Windows build
+# makes both programs, the Windows installer and the .zip.
+.PHONY: package test-package
+package: deps
+	@JOBS=$(JOBS) scripts/package.sh

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   clang libclang-rt-14-dev
   xvfb xauth
+  nsis lintian desktop-file-utils appstream man-db dpkg-dev zip xdotool wine wine64
   g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
