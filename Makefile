@@ -56,3 +56,8 @@ clean:
 .PHONY: package test-package
 package: deps
 	@JOBS=$(JOBS) scripts/package.sh
+
+# Each package checked with its ecosystem's own tools, then installed, run
+# and removed again (the .deb on this machine, so root or sudo).
+test-package: package
+	@scripts/test-package.sh
