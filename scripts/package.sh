@@ -69,22 +69,26 @@ for exe in "$gui" "$cli"; do
   [ -f "$exe" ] || { echo "package.sh: $exe is missing" >&2; exit 1; }
 done
 
+# The two programs as they ship: without the debugging information of the
+# RelWithDebInfo build, which would make them several times larger.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp "$gui" "$stage/vorant.exe"
+cp "$cli" "$stage/vorant-cli.exe"
+x86_64-w64-mingw32-strip "$stage/vorant.exe" "$stage/vorant-cli.exe"
+touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*.exe
+
 # The file version of Windows has four numbers.
 vi_version=$version
 while [ "$(tr -cd . <<<"$vi_version" | wc -c)" -lt 3 ]; do vi_version+=.0; done
 
 setup="$out/vorant-${version}-win64-setup.exe"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVI_VERSION="$vi_version" \
-  -DGUI_EXE="$(realpath "$gui")" -DCLI_EXE="$(realpath "$cli")" \
+  -DGUI_EXE="$stage/vorant.exe" -DCLI_EXE="$stage/vorant-cli.exe" \
   -DOUTFILE="$(realpath -m "$setup")" packaging/windows/vorant.nsi
 echo "Paket: $setup"
 
 zip="$out/vorant-${version}-win64.zip"
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-cp "$gui" "$stage/vorant.exe"
-cp "$cli" "$stage/vorant-cli.exe"
-touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*.exe
 rm -f "$zip"
 (cd "$stage" && zip -q -X "$OLDPWD/$zip" vorant.exe vorant-cli.exe)
 echo "Paket: $zip"
