@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# vorant.exe under Wine, driven by real key presses as a user would: on its
+# own X screen (Xvfb) with a window manager (openbox), so that keys reach the
+# focused window, in a Wine prefix of its own whose registry and profile file
+# name the eSKD folder. win_probe reads what the dialog shows.
+#
+#   tests/win_dialog_test.sh VORANT_EXE WIN_PROBE_EXE
+set -euo pipefail
+
+vorant="$1"
+probe="$2"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
+about_caption="Om Anpassa filer för elektonisk skattedeklaration (eSKD)"
+
+for tool in Xvfb openbox xdotool wine wineboot wineserver; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-win-dialog.XXXXXX")"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A display number nobody uses.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
+
+# No key bindings of the window manager's own: Alt+Space must reach the
+# dialog's system menu.
+cat >"$work/openbox.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <keyboard></keyboard>
+</openbox_config>
+EOF
+openbox --config-file "$work/openbox.xml" >/dev/null 2>&1 &
+pids+=($!)
+
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+wineboot -i >/dev/null 2>&1
+
+# The accounting program's settings: its App Paths entry names its folder,
+# whose profile file (Windows-1252, as that program writes it) names the
+# company folder; the eSKD files lie in its subfolder.
+drive_c="$WINEPREFIX/drive_c"
+mkdir -p "$drive_c/Lumo" "$drive_c/Företag/eSKD"
+printf '[Company]\r\nPath=C:\\F\xf6retag\r\n' >"$drive_c/Lumo/LumoBok.ini"
+wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\LumoBok.Exe' \
+  /v BokIni /d 'C:\Lumo\' /f >/dev/null 2>&1
+folder="$drive_c/Företag/eSKD"
+for name in moms_201412_212000-1355.xml moms_201412_556677-8899.xml \
+  Moms_201412_969663-7033.xml moms_201411_556677-8899.xml kundfakturor_2014.xml; do
+  cp "$source_dir/examples/$name" "$folder/"
+done
+
+probe() { wine "$probe" "$1" "$caption" "${@:2}"; }
+expect() {  # expect WHAT ACTUAL EXPECTED
+  [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+rows() { probe rows | tr -d '\r'; }
+keys() { xdotool key --delay 80 "$@"; sleep 0.5; }
+
+wine "$vorant" >"$work/vorant.log" 2>&1 &
+vorant_pid=$!
+probe wait 60 >/dev/null || fail "the dialog did not appear"
+
+# The dialog has the template's size in pixels, at the font Wine gives it.
+read -r width height template_width template_height < <(probe size | tr -d '\r')
+expect "client size" "${width}x$height" "${template_width}x$template_height"
+
+# It opens at the folder the settings name and lists its three eSKD files
+# of 201412.
+expect "folder field" "$(probe text 1007 | tr -d '\r')" 'C:\Företag\eSKD'
+expect "rows at start" "$(rows)" 3
+
+xdotool search --sync --name "^Anpassa filer f" windowactivate --sync >/dev/null
+sleep 0.5
+
+# Enter outside a button does nothing: the dialog stays.
+keys Return
+probe wait 0 >/dev/null || fail "Enter closed the dialog"
+
+# The About box opens from the system menu and closes with Escape.
+keys alt+space o
+about="$(probe message 5 | tr -d '\r' | head -1)"
+expect "About box caption" "$about" "$about_caption"
+keys Escape
+probe message 0 >/dev/null 2>&1 && fail "the About box did not close"
+
+# The filter: focus moves from the folder field over "Bläddra..." to it.
+# Every character reads the folder again; the twelfth is not taken.
+keys Tab Tab
+xdotool type --delay 80 "5566"
+sleep 0.5
+expect "rows for 5566" "$(rows)" 1
+xdotool type --delay 80 "77-88991"
+sleep 0.5
+expect "filter text" "$(probe text 1005 | tr -d '\r')" "556677-8899"
+expect "rows for 556677-8899" "$(rows)" 1
+
+# Adapting the one "FEL" row writes the copy and says so; the list is read
+# again and shows the copy beside its source.
+keys Tab Home alt+a
+message="$(probe message 5 | tr -d '\r')"
+expected="$caption
+En anpassad kopia av filen moms_201412_556677-8899.xml har skapats.
+Den nya filen heter Anpassad_moms_201412_556677-8899.xml
+och kan laddas upp på Skatteverkets hemsida."
+expect "success message" "$message" "$expected"
+keys Return
+copy="$folder/Anpassad_moms_201412_556677-8899.xml"
+[ -f "$copy" ] || fail "no Anpassad_ copy was written"
+grep -q '<eSKDUpload Version="6.0">' "$copy" || fail "the copy does not say version 6.0"
+expect "rows after adapting" "$(rows)" 2
+
+# After the refresh no row is selected: the button says so.
+keys alt+a
+expect "no selection" "$(probe message 5 | tr -d '\r' | tail -1)" "Ingen fil vald"
+keys Return
+
+# Escape ends the program, with exit code 0.
+keys Escape
+status=0
+wait "$vorant_pid" || status=$?
+expect "exit code" "$status" 0
+echo "PASS"
