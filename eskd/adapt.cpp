@@ -18,10 +18,6 @@ class Writer {
  public:
   explicit Writer(os::Replacement& out) : out_(out) { buffer_.reserve(kBufferSize); }
 
-  void Line(std::string_view line) {
-    Append(line);
-    Append("\r\n");
-  }
   void Append(std::string_view bytes) {
     while (!bytes.empty()) {
       std::size_t room = kBufferSize - buffer_.size();
@@ -46,21 +42,13 @@ class Writer {
   std::string buffer_;
 };
 
-// A header line that may be adapted names an upload of version 3.0.
-bool IsAdaptableVersionLine(std::string_view line) {
-  return (VersionsNamed(line) & kNamesVersion3) != 0;
-}
-
 enum class CopyEnd { kComplete, kHeaderFailure, kError };
 
 // Collects the copy in memory.
 class StringWriter {
  public:
   explicit StringWriter(std::string& out) : out_(out) {}
-  void Line(std::string_view line) {
-    out_.append(line);
-    out_.append("\r\n");
-  }
+  void Append(std::string_view bytes) { out_.append(bytes); }
   int error() const { return 0; }
 
  private:
@@ -71,33 +59,48 @@ class StringWriter {
 // and 3 must each name "eSKDUpload", "Version" and "3.0" and have every
 // "3" turned into "6"; the rest is copied as it is. Every line ends in
 // CR LF. A source that ends within the header has changed since it was
-// listed and is a header failure.
+// listed and is a header failure. Lines are taken in pieces, so memory
+// stays the same however long a line is; a header line is judged when it
+// has been read whole, and the copy made so far is then thrown away if
+// it fails.
 template <typename Sink>
 CopyEnd Copy(LineReader& reader, Sink& writer, int& error) {
   using R = LineReader::Result;
-  std::string line_copy;
-  std::string_view line;
+  auto failed = [&](int code) {
+    error = code;
+    return CopyEnd::kError;
+  };
+  std::string_view start;
+  R r = reader.PeekLine(5, start);
+  if (r == R::kError) return failed(reader.error());
+  if (r == R::kEnd || start != "<?xml") return CopyEnd::kHeaderFailure;
+
+  std::string changed;
+  std::string_view piece;
+  bool line_end = false;
   for (int n = 1;; ++n) {
-    R r = reader.ReadLineView(line);
-    if (r == R::kError) {
-      error = reader.error();
-      return CopyEnd::kError;
-    }
+    r = reader.ReadPiece(piece, line_end);
+    if (r == R::kError) return failed(reader.error());
     if (r == R::kEnd) return n <= 3 ? CopyEnd::kHeaderFailure : CopyEnd::kComplete;
-    if (n == 1 && line.substr(0, 5) != "<?xml") return CopyEnd::kHeaderFailure;
-    if (n == 2 || n == 3) {
-      if (!IsAdaptableVersionLine(line)) return CopyEnd::kHeaderFailure;
-      line_copy.assign(line);
-      for (char& c : line_copy) {
-        if (c == '3') c = '6';
+    const bool header = n == 2 || n == 3;
+    VersionScan scan;
+    for (;;) {
+      if (header) {
+        scan.Feed(piece);
+        changed.assign(piece);
+        for (char& c : changed) {
+          if (c == '3') c = '6';
+        }
+        piece = changed;
       }
-      line = line_copy;
+      writer.Append(piece);
+      if (writer.error() != 0) return failed(writer.error());
+      if (line_end) break;
+      if (reader.ReadPiece(piece, line_end) == R::kError) return failed(reader.error());
     }
-    writer.Line(line);
-    if (writer.error() != 0) {
-      error = writer.error();
-      return CopyEnd::kError;
-    }
+    if (header && (scan.VersionsNamed() & kNamesVersion3) == 0) return CopyEnd::kHeaderFailure;
+    writer.Append("\r\n");
+    if (writer.error() != 0) return failed(writer.error());
   }
 }
 

@@ -42,6 +42,7 @@ void LineReader::Reset(const os::File& file) {
   at_end_ = false;
   pending_cr_ = false;
   skip_line_ = false;
+  in_line_ = false;
   error_ = 0;
 }
 
@@ -129,6 +130,46 @@ LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) 
     ++k;
   }
   start = std::string_view(begin, k);
+  return Result::kLine;
+}
+
+LineReader::Result LineReader::ReadPieceSlowly(std::string_view& piece, bool& line_end) {
+  piece = {};
+  line_end = false;
+  if (error_ != 0 || (skip_line_ && !Skip())) return Result::kError;
+  // Two bytes at least, where the data have them: a CR at the buffer's
+  // end is a line end only when an LF follows, so it waits in the buffer
+  // until the next byte is known.
+  if (!Buffer(2)) return Result::kError;
+  const char* begin = data_ + pos_;
+  const std::size_t available = len_ - pos_;
+  if (available == 0) {
+    if (!in_line_) return Result::kEnd;
+    // The data ended right after a piece: that was the line's last.
+    in_line_ = false;
+    line_end = true;
+    return Result::kLine;
+  }
+  const char* lf = static_cast<const char*>(std::memchr(begin, '\n', available));
+  if (lf) {
+    std::size_t n = static_cast<std::size_t>(lf - begin);
+    pos_ += n + 1;
+    piece = std::string_view(begin, (n > 0 && lf[-1] == '\r') ? n - 1 : n);
+    in_line_ = false;
+    line_end = true;
+    return Result::kLine;
+  }
+  std::size_t n = available;
+  if (at_end_) {
+    // The last line needs no LF; a CR before the end stays in it.
+    in_line_ = false;
+    line_end = true;
+  } else {
+    if (begin[n - 1] == '\r') --n;  // at least one byte remains before it
+    in_line_ = true;
+  }
+  pos_ += n;
+  piece = std::string_view(begin, n);
   return Result::kLine;
 }
 

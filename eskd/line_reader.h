@@ -74,6 +74,26 @@ class LineReader {
     return ReadLineSlowly(line);
   }
 
+  // The next piece of a line, for readers whose memory must not grow with
+  // the longest line: a line comes in one or more pieces of at most the
+  // buffer's size, the last with `line_end` set; joined, they are what
+  // ReadLine delivers. kEnd: no line begins here. The view is valid until
+  // the next read or Reset.
+  Result ReadPiece(std::string_view& piece, bool& line_end) {
+    // Most lines lie whole in the buffer: take them here, inline.
+    if (!in_line_ && pos_ < len_ && error_ == 0 && !skip_line_) {
+      const char* begin = data_ + pos_;
+      if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
+        std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+        pos_ += n + 1;
+        piece = std::string_view(begin, (n > 0 && begin[n - 1] == '\r') ? n - 1 : n);
+        line_end = true;
+        return Result::kLine;
+      }
+    }
+    return ReadPieceSlowly(piece, line_end);
+  }
+
   // The first bytes of the next line, up to `n` of them (fewer when the
   // line is shorter), as a read would deliver them; nothing is consumed.
   // kEnd: there is no next line. `n` must be smaller than the buffer.
@@ -92,6 +112,8 @@ class LineReader {
   // ReadLineView for a line that may cross the buffer's end, after a
   // SkipLine, at the end of the data and on errors.
   Result ReadLineSlowly(std::string_view& line);
+  // ReadPiece for a piece that ends at the buffer's end.
+  Result ReadPieceSlowly(std::string_view& piece, bool& line_end);
   bool Fill();  // false at the end of the data or on error
   // Reads on until `want` bytes are buffered from pos_ or the data end;
   // false on error.
@@ -113,6 +135,7 @@ class LineReader {
   bool at_end_ = false;     // no more bytes will come from the source
   bool pending_cr_ = false; // a CR ended the previous buffer
   bool skip_line_ = false;  // the next line is to be passed over
+  bool in_line_ = false;    // ReadPiece delivered part of a line
   int error_ = 0;
 };
 

@@ -5,6 +5,7 @@
 // test on whole lines, made as the lines are read from the start.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,19 @@ struct FileSummary {
 inline constexpr unsigned kNamesVersion3 = 1;
 inline constexpr unsigned kNamesVersion6 = 2;
 unsigned VersionsNamed(std::string_view line);
+
+// The same test over a line that arrives in pieces, in constant memory.
+class VersionScan {
+ public:
+  void Feed(std::string_view piece);
+  unsigned VersionsNamed() const;
+
+ private:
+  static constexpr std::size_t kCarry = 9;  // the longest word's length - 1
+  bool found_[4] = {};
+  char carry_[kCarry] = {};
+  std::size_t carry_size_ = 0;
+};
 
 // Whether a line names an eSKD upload of version 3.0 or 6.0, as lines 2
 // and 3 of the header must.
