@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings_lines.h"
+
 namespace config {
 
 // The longest text a profile read hands back: its buffer holds 260 bytes,
@@ -25,5 +27,9 @@ inline constexpr std::size_t kProfileTextMax = 259;
 // - The value ends at a NUL byte and is cut to kProfileTextMax bytes.
 std::string ProfileStringFromText(std::string_view text, std::string_view section,
                                   std::string_view key);
+// The same over the lines of a file; a line too long for SettingsLines is
+// passed over.
+std::string ProfileStringFromLines(SettingsLines& lines, std::string_view section,
+                                   std::string_view key);
 
 }  // namespace config

@@ -120,42 +120,6 @@ std::optional<Value> StringValueOfLine(std::string_view line) {
   return value;
 }
 
-// Value `name` of key `key` (both UTF-8) in the hive's lines: the last
-// definition wins, as when Wine loads the file.
-std::optional<std::string> FindValue(std::string_view hive, std::string_view key,
-                                     std::string_view name) {
-  std::optional<std::string> found;
-  bool in_key = false;
-  while (!hive.empty()) {
-    size_t end = hive.find('\n');
-    std::string_view line = hive.substr(0, end);
-    hive.remove_prefix(end == std::string_view::npos ? hive.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.starts_with('[')) {
-      auto k = KeyOfLine(line);
-      in_key = k && os::EqualIgnoringCaseUtf8(*k, key);
-      continue;
-    }
-    if (!in_key) continue;
-    if (auto v = StringValueOfLine(line); v && os::EqualIgnoringCaseUtf8(v->name, name)) {
-      found = std::move(v->data);
-    }
-  }
-  return found;
-}
-
-bool IsWin64(std::string_view hive) {
-  // The arch line sits in the file's header, before the first key.
-  while (!hive.empty() && !hive.starts_with('[')) {
-    size_t end = hive.find('\n');
-    std::string_view line = hive.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line == "#arch=win64") return true;
-    hive.remove_prefix(end == std::string_view::npos ? hive.size() : end + 1);
-  }
-  return false;
-}
-
 // "Software\Wow6432Node\…" for "Software\…"; nothing for other keys.
 std::optional<std::string> Wow64Key(std::string_view key) {
   constexpr std::string_view kSoftware = "Software\\";
@@ -169,20 +133,43 @@ std::optional<std::string> Wow64Key(std::string_view key) {
 
 }  // namespace
 
-std::optional<std::string> RegistryValueFromHive(std::string_view hive, std::string_view key,
-                                                 std::string_view name) {
-  size_t first_end = hive.find('\n');
-  std::string_view first = hive.substr(0, first_end);
-  if (first.ends_with('\r')) first.remove_suffix(1);
-  if (first != kHeader) return std::nullopt;
+std::optional<std::string> RegistryValueFromLines(SettingsLines& lines, std::string_view key,
+                                                  std::string_view name) {
+  std::string_view line;
+  auto next = [&] {
+    if (!lines.Next(line)) return false;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return true;
+  };
+  if (!next() || line != kHeader) return std::nullopt;
 
-  std::string key_utf8 = os::Cp1252ToUtf8(key);
-  std::string name_utf8 = os::Cp1252ToUtf8(name);
-  std::optional<std::string> data;
-  if (IsWin64(hive)) {
-    if (auto wow = Wow64Key(key_utf8)) data = FindValue(hive, *wow, name_utf8);
+  const std::string key_utf8 = os::Cp1252ToUtf8(key);
+  const std::string name_utf8 = os::Cp1252ToUtf8(name);
+  const std::optional<std::string> wow_key = Wow64Key(key_utf8);
+  // One pass: the value of the key as named and of its 32-bit view; the
+  // last definition of each wins, as when Wine loads the file. The arch
+  // line sits in the file's header, before the first key.
+  bool win64 = false, in_header = true, in_key = false, in_wow = false;
+  std::optional<std::string> found, found_wow;
+  while (next()) {
+    if (line.starts_with('[')) {
+      in_header = false;
+      auto k = KeyOfLine(line);
+      in_key = k && os::EqualIgnoringCaseUtf8(*k, key_utf8);
+      in_wow = k && wow_key && os::EqualIgnoringCaseUtf8(*k, *wow_key);
+      continue;
+    }
+    if (in_header) {
+      win64 = win64 || line == "#arch=win64";
+      continue;
+    }
+    if (!in_key && !in_wow) continue;
+    if (auto v = StringValueOfLine(line); v && os::EqualIgnoringCaseUtf8(v->name, name_utf8)) {
+      (in_wow ? found_wow : found) = std::move(v->data);
+    }
   }
-  if (!data) data = FindValue(hive, key_utf8, name_utf8);
+  if (lines.failed()) return std::nullopt;
+  std::optional<std::string>& data = win64 && found_wow ? found_wow : found;
   if (!data) return std::nullopt;
 
   // The data of a string value carries its terminator.
@@ -191,5 +178,10 @@ std::optional<std::string> RegistryValueFromHive(std::string_view hive, std::str
   return ansi.substr(0, ansi.find('\0'));
 }
 
-}  // namespace config
+std::optional<std::string> RegistryValueFromHive(std::string_view hive, std::string_view key,
+                                                 std::string_view name) {
+  SettingsLines lines(hive);
+  return RegistryValueFromLines(lines, key, name);
+}
 
+}  // namespace config

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings_lines.h"
+
 namespace config {
 
 // The registry read's buffer: a value fits when its ANSI text and
@@ -24,5 +26,9 @@ inline constexpr std::size_t kRegistryValueMax = 260;
 // "Software\…"; that view is read first, then the key as named.
 std::optional<std::string> RegistryValueFromHive(std::string_view hive, std::string_view key,
                                                  std::string_view name);
+// The same over the lines of a file; a line too long for SettingsLines is
+// passed over.
+std::optional<std::string> RegistryValueFromLines(SettingsLines& lines, std::string_view key,
+                                                  std::string_view name);
 
 }  // namespace config

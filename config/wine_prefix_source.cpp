@@ -15,17 +15,13 @@ namespace {
 // Windows refuses paths of this many characters or more.
 constexpr std::size_t kPathLimit = 260;
 
-// The bytes of a regular file; nothing for anything else (a FIFO or a
-// device must not stall or flood the lookup).
-std::optional<std::string> ReadRegularFile(const std::string& path) {
+// A regular file opened for reading; nothing for anything else (a FIFO
+// or a device must not stall or flood the lookup).
+std::optional<os::File> OpenRegularFile(const std::string& path) {
   os::Error error;
   os::File file = os::OpenForReading(path, error);
   if (!file.is_open()) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  while (std::size_t n = file.Read(buffer, sizeof buffer, error)) bytes.append(buffer, n);
-  if (!error.ok()) return std::nullopt;
-  return bytes;
+  return file;
 }
 
 bool IsFolder(const std::string& path) {
@@ -45,9 +41,10 @@ WinePrefixSource::WinePrefixSource(std::string prefix, std::string home)
 
 std::optional<std::string> WinePrefixSource::RegistryValue(std::string_view key,
                                                            std::string_view name) const {
-  std::optional<std::string> hive = ReadRegularFile(os::JoinPath(prefix_, "system.reg"));
+  std::optional<os::File> hive = OpenRegularFile(os::JoinPath(prefix_, "system.reg"));
   if (!hive) return std::nullopt;
-  return RegistryValueFromHive(*hive, key, name);
+  SettingsLines lines(*hive);
+  return RegistryValueFromLines(lines, key, name);
 }
 
 std::optional<WinePrefixSource::Resolved> WinePrefixSource::Resolve(
@@ -72,9 +69,10 @@ std::string WinePrefixSource::ProfileString(std::string_view file, std::string_v
     native = std::move(resolved->native);
   }
   if (!native) return "";
-  std::optional<std::string> text = ReadRegularFile(*native);
-  if (!text) return "";
-  return ProfileStringFromText(*text, section, key);
+  std::optional<os::File> profile = OpenRegularFile(*native);
+  if (!profile) return "";
+  SettingsLines lines(*profile);
+  return ProfileStringFromLines(lines, section, key);
 }
 
 bool WinePrefixSource::PathExists(std::string_view windows_path) const {

@@ -1,0 +1,42 @@
+// The lines of a settings file (a registry file, a profile), read in
+// memory that does not grow with the file: the readers only need the
+// lines they look for, and every line they can use is short.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "os/os.h"
+
+namespace config {
+
+class SettingsLines {
+ public:
+  // A line longer than this is passed over whole: no key, section or
+  // value the readers look for can be that long.
+  static constexpr std::size_t kMaxLine = 64 * 1024;
+
+  // Lines of bytes in memory, which must outlive the reader.
+  explicit SettingsLines(std::string_view text);
+  // Lines of an open file, which must outlive the reader.
+  explicit SettingsLines(const os::File& file);
+
+  // The next line without its LF; false at the end or when a read
+  // failed. The view is valid until the next call.
+  bool Next(std::string_view& line);
+
+  bool failed() const { return failed_; }
+
+ private:
+  bool Fill();
+
+  const os::File* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+  const char* data_ = nullptr;
+  std::size_t pos_ = 0, len_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace config
