@@ -1,8 +1,8 @@
 #include "app/vorant_dlg.h"
 
 #include <optional>
-#include <utility>
-#include <vector>
+#include <string>
+#include <string_view>
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -17,16 +17,17 @@
 #include "app/dialog_units.h"
 #include "app/help.h"
 #include "app/resources.h"
-#include "config/default_folder.h"
-#include "eskd/adapt.h"
 #include "eskd/listing.h"
 #include "eskd/texts.h"
-#include "ui/windows1252.h"
 
 namespace app {
 namespace {
 
-QString Caption() { return QString::fromUtf8(eskd::kCaption.data(), static_cast<qsizetype>(eskd::kCaption.size())); }
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Caption() { return FromUtf8(eskd::kCaption); }
 
 // A group box whose frame line runs through the middle of its title, so that
 // the controls the layout puts inside it have the room it was drawn for.
@@ -56,7 +57,7 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
                        ui::FolderChooser& chooser, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      settings_(settings),
+      behaviour_(settings),
       messages_(messages),
       chooser_(chooser) {
   setWindowTitle(Caption());
@@ -86,12 +87,6 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
   connect(m_editOrgNr, &QLineEdit::textChanged, this, &CVORANTDlg::OnChangeOrgNr);
 
   m_hIcon = ProgramIcon();
-
-  // First stage of the folder lookup; the second waits for the window.
-  m_strFolder = settings_.NativePath(config::kInitialFolder);
-  if (std::string found = config::GetAppPathsFolder(settings_); !found.empty()) {
-    m_strFolder = settings_.NativePath(found);
-  }
 }
 
 void CVORANTDlg::setVisible(bool visible) {
@@ -105,57 +100,52 @@ void CVORANTDlg::setVisible(bool visible) {
 void CVORANTDlg::OnInitDialog() {
   UpdateData();
   setWindowIcon(m_hIcon);
-  m_editOrgNr->setMaxLength(11);
-  if (std::string found = config::GetWindowsIniFolder(settings_); !found.empty()) {
-    m_strFolder = settings_.NativePath(found);
-  }
-  UpdateData();
-  RefreshList();
+  m_editOrgNr->setMaxLength(static_cast<int>(eskd::kFilterMaxChars));
+  Apply(behaviour_.InitDialog());
 }
 
 void CVORANTDlg::UpdateData() {
-  m_editFolder->setText(QFile::decodeName(QByteArray::fromStdString(m_strFolder)));
+  m_editFolder->setText(QFile::decodeName(QByteArray::fromStdString(behaviour_.Folder())));
   m_editFolder->setCursorPosition(0);
+}
+
+void CVORANTDlg::Apply(const dialog::Reaction& reaction) {
+  if (reaction.message) {
+    messages_.Show(this, Caption(), FromUtf8(reaction.message->text), reaction.message->icon);
+  }
+  if (reaction.show_folder) UpdateData();
+  if (reaction.refresh) RefreshList();
 }
 
 void CVORANTDlg::RefreshList() {
   if (!m_bColumnsAdded) {
     m_bColumnsAdded = true;
-    m_listFiles->InsertColumn(QStringLiteral("Filnamn"), 280);
-    m_listFiles->InsertColumn(QStringLiteral("Org.nr."), 80);
-    m_listFiles->InsertColumn(QStringLiteral("Period"), 50);
-    m_listFiles->InsertColumn(QStringLiteral("Status"), 75);
+    for (const dialog::Column& column : dialog::kColumns) {
+      m_listFiles->InsertColumn(FromUtf8(column.heading), column.width);
+    }
   }
-  // The organisation numbers are Windows-1252 bytes in the files; a filter
-  // with a character that code page lacks can match none of them.
-  const std::optional<std::string> filter = ui::EncodeWindows1252(m_editOrgNr->text());
-  m_listFiles->SetRows(filter ? eskd::ListFolder(m_strFolder, *filter) : std::vector<eskd::FileRow>{});
+  m_listFiles->SetRows(behaviour_.Rows());
 }
 
-void CVORANTDlg::OnChangeOrgNr() { RefreshList(); }
+void CVORANTDlg::OnChangeOrgNr() { Apply(behaviour_.ChangeFilter(m_editOrgNr->text().toStdString())); }
 
 void CVORANTDlg::OnBrowse() {
   ui::CDirDialog dialog(chooser_);
-  dialog.m_strStartFolder = QFile::decodeName(QByteArray::fromStdString(m_strFolder));
-  dialog.m_strTitle = QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas.");
+  dialog.m_strStartFolder = QFile::decodeName(QByteArray::fromStdString(behaviour_.Folder()));
+  dialog.m_strTitle = FromUtf8(dialog::kBrowseTitle);
   if (!dialog.Browse(this)) return;
-  m_strFolder = QFile::encodeName(dialog.m_strChosenFolder).toStdString();
-  UpdateData();
-  RefreshList();
+  Apply(behaviour_.FolderChosen(QFile::encodeName(dialog.m_strChosenFolder).toStdString()));
 }
 
 void CVORANTDlg::OnAdapt() {
-  eskd::AdaptOutcome outcome = eskd::AdaptOutcome::kNoSelection;
-  QString shown_name;
-  if (const std::optional<int> row = m_listFiles->SelectedRow()) {
-    const eskd::FileRow selected = m_listFiles->Rows()[static_cast<std::size_t>(*row)];
-    shown_name = m_listFiles->Model().CellText(*row, 0);
-    outcome = eskd::AdaptFile(m_strFolder, selected.name, selected.status).outcome;
+  const std::optional<int> row = m_listFiles->SelectedRow();
+  if (!row) {
+    Apply(behaviour_.Adapt(nullptr, {}));
+    return;
   }
-  const QString text = QString::fromStdString(eskd::OutcomeText(outcome, shown_name.toStdString()));
-  messages_.Show(this, Caption(), text,
-                 outcome == eskd::AdaptOutcome::kCopied ? MessageIcon::kInformation : MessageIcon::kNone);
-  if (eskd::RebuildsList(outcome)) RefreshList();
+  const eskd::FileRow& selected = m_listFiles->Rows()[static_cast<std::size_t>(*row)];
+  const std::string shown_name = m_listFiles->Model().CellText(*row, 0).toStdString();
+  Apply(behaviour_.Adapt(&selected, shown_name));
 }
 
 void CVORANTDlg::OnSysCommand(unsigned nID) {

@@ -9,6 +9,7 @@
 
 #include "app/message_boxes.h"
 #include "config/settings_source.h"
+#include "dialog/behaviour.h"
 #include "ui/dir_dialog.h"
 #include "ui/my_list.h"
 
@@ -26,10 +27,10 @@ class CVORANTDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // Takes its start folder from `settings` (the first stage of the lookup
-  // runs here, the second when the window is first shown), shows messages
-  // through `messages` and asks `chooser` for folders. All three must
-  // outlive the dialog.
+  // A view over the shared dialog behaviour: takes its start folder from
+  // `settings` (the first stage of the lookup runs here, the second when
+  // the window is first shown), shows messages through `messages` and asks
+  // `chooser` for folders. All three must outlive the dialog.
   CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& messages,
              ui::FolderChooser& chooser, QWidget* parent = nullptr);
 
@@ -45,7 +46,7 @@ class CVORANTDlg : public QDialog {
   void OnHelp(QWidget* owner);
 
   // The current folder, as bytes for opening files.
-  const std::string& Folder() const { return m_strFolder; }
+  const std::string& Folder() const { return behaviour_.Folder(); }
   QLineEdit* FolderField() const { return m_editFolder; }
   QLineEdit* OrgNrField() const { return m_editOrgNr; }
   ui::CMyList* FileList() const { return m_listFiles; }
@@ -61,10 +62,12 @@ class CVORANTDlg : public QDialog {
 
  private:
   void OnInitDialog();
-  // Shows the members in the controls.
+  // Shows the folder in its field.
   void UpdateData();
+  // Does what the behaviour decided, in its order.
+  void Apply(const dialog::Reaction& reaction);
 
-  const config::SettingsSource& settings_;
+  dialog::Behaviour behaviour_;
   MessageBoxes& messages_;
   ui::FolderChooser& chooser_;
 
@@ -74,7 +77,6 @@ class CVORANTDlg : public QDialog {
   ui::CMyList* m_listFiles = nullptr;
   QPushButton* m_btnAdapt = nullptr;
   QPushButton* m_btnClose = nullptr;
-  std::string m_strFolder;
   bool m_bColumnsAdded = false;
   bool m_bInitialised = false;
   QIcon m_hIcon;

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +20,7 @@
 #include "app/about_dlg.h"
 #include "app/dialog_units.h"
 #include "app/help.h"
+#include "eskd/adapt.h"
 #include "eskd/texts.h"
 #include "tests/support/fixture.h"
 #include "tests/ui_qt_app.h"
@@ -508,39 +508,126 @@ TEST_F(MainDialogTest, F1ShowsTheHelpInEitherDialog) {
   EXPECT_TRUE(owned_by_about);
 }
 
+// What a message box showed once it was up; it is then closed with Enter.
+struct BoxProbe {
+  bool shown = false;
+  QString title, text;
+  bool icon = false;
+  QStringList buttons;
+  QWidget* parent = nullptr;
+  bool modal = false;
+  bool text_fits = false;  // every line of the text fits inside its label
+  QRect frame;             // the box on its screen
+  QRect screen;            // the screen's available area
+};
+
+BoxProbe ShowBox(QWidget* owner, const QString& text, app::MessageIcon icon) {
+  BoxProbe probe;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box) return;
+    probe.shown = true;
+    probe.title = box->windowTitle();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+    probe.text = label ? label->text() : QString();
+    probe.icon = box->findChild<QLabel*>(QStringLiteral("icon")) != nullptr;
+    for (QPushButton* button : box->findChildren<QPushButton*>()) probe.buttons << button->text();
+    probe.parent = box->parentWidget();
+    probe.modal = box->isModal();
+    if (label) {
+      probe.text_fits = true;
+      for (const QString& line : probe.text.split('\n')) {
+        if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width()) {
+          probe.text_fits = false;
+        }
+      }
+    }
+    probe.frame = box->geometry();
+    probe.screen = box->screen()->availableGeometry();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  app::QtMessageBoxes().Show(owner, kCaption, text, icon);
+  return probe;
+}
+
 TEST(QtMessageBoxes, ShowsAModalBoxWithCaptionTextIconAndOneOkButton) {
   testing_fixture::QtApp();
   QWidget owner;
+  for (app::MessageIcon icon : {app::MessageIcon::kInformation, app::MessageIcon::kNone}) {
+    const BoxProbe probe = ShowBox(&owner, "En\n<b>två</b> & tre", icon);
+    ASSERT_TRUE(probe.shown);
+    EXPECT_EQ(probe.title, kCaption);
+    EXPECT_EQ(probe.text, QStringLiteral("En\n<b>två</b> & tre"));
+    EXPECT_EQ(probe.icon, icon == app::MessageIcon::kInformation);
+    EXPECT_EQ(probe.buttons, QStringList{"OK"});
+    EXPECT_EQ(probe.parent, &owner);
+    EXPECT_TRUE(probe.modal);
+  }
+}
+
+// Also run with QT_SCALE_FACTOR=2, where the screen is half as wide in
+// the units the box is laid out in.
+TEST(QtMessageBoxes, AFileNameIsAlwaysShownWhole) {
+  testing_fixture::QtApp();
+  QWidget owner;
+  const auto success = [](const QString& name) {
+    return QString::fromStdString(eskd::OutcomeText(eskd::AdaptOutcome::kCopied, name.toStdString()));
+  };
+  // A name about `share` of the screen's width.
+  const auto name_across = [](double share) {
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    const QFontMetrics metrics(QApplication::font());
+    QString name = QStringLiteral("moms_201412_");
+    while (metrics.horizontalAdvance(name) < share * screen) name += 'M';
+    return name + ".xml";
+  };
   struct Case {
-    app::MessageIcon icon;
-    QMessageBox::Icon shown;
-  } cases[] = {{app::MessageIcon::kInformation, QMessageBox::Information}, {app::MessageIcon::kNone, QMessageBox::NoIcon}};
+    const char* what;
+    QString name;
+    bool on_one_line;
+  } cases[] = {
+      {"short", "moms_201412_556677-8899.xml", true},
+      {"half the screen", name_across(0.5), true},
+      {"wider than the screen", name_across(1.2), false},
+  };
   for (const Case& c : cases) {
-    QMessageBox* seen = nullptr;
-    QString title, text;
-    QMessageBox::Icon icon{};
-    QList<QAbstractButton*> buttons;
-    QWidget* parent = nullptr;
-    bool modal = false;
-    QTimer::singleShot(0, [&] {
-      seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!seen) return;
-      title = seen->windowTitle();
-      text = seen->text();
-      icon = seen->icon();
-      buttons = seen->buttons();
-      parent = seen->parentWidget();
-      modal = seen->isModal();
-      QTest::keyClick(seen, Qt::Key_Return);
-    });
-    app::QtMessageBoxes().Show(&owner, kCaption, "En\n<b>två</b> & tre", c.icon);
-    ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(title, kCaption);
-    EXPECT_EQ(text, QStringLiteral("En\n<b>två</b> & tre"));
-    EXPECT_EQ(icon, c.shown);
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(parent, &owner);
-    EXPECT_TRUE(modal);
+    SCOPED_TRACE(c.what);
+    const BoxProbe probe = ShowBox(&owner, success(c.name), app::MessageIcon::kInformation);
+    ASSERT_TRUE(probe.shown);
+    EXPECT_TRUE(probe.text_fits);
+    EXPECT_TRUE(probe.screen.contains(QRect(probe.screen.topLeft(), probe.frame.size())));
+    const QStringList lines = probe.text.split('\n');
+    EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                          [&](const QString& line) { return line.contains(c.name); }),
+              c.on_one_line);
+    // Where a line had to break, nothing of it went missing.
+    EXPECT_EQ(QString(probe.text).remove('\n').remove(' '),
+              QString(success(c.name)).remove('\n').remove(' '));
+  }
+}
+
+TEST(QtMessageBoxes, LongLinesBreakAtSpacesAndInsideAWordOnlyWhenItIsWider) {
+  testing_fixture::QtApp();
+  QFont font;
+  const QFontMetrics metrics(font);
+  const int word = metrics.horizontalAdvance(QStringLiteral("abcdefgh"));
+  struct Case {
+    QString text;
+    int width;
+    QStringList lines;
+  } cases[] = {
+      {"abcdefgh abcdefgh\nx", 3 * word, {"abcdefgh abcdefgh", "x"}},
+      {"abcdefgh abcdefgh", word + word / 4, {"abcdefgh", "abcdefgh"}},
+      {"abcdefghabcdefgh", word + word / 4, {"abcdefgh", "abcdefgh"}},
+      {"a\n\nb", word, {"a", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    const QStringList lines = app::BreakLines(c.text, font, c.width);
+    // Where a word breaks depends on the glyphs: the first part fills the
+    // line, the rest follows.
+    EXPECT_EQ(lines.join(QString()).remove(' '), QString(c.text).remove('\n').remove(' '));
+    EXPECT_EQ(lines.size(), c.lines.size()) << c.text.toStdString();
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), c.width);
   }
 }
 

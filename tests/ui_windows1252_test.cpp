@@ -4,13 +4,11 @@
 
 namespace {
 
-struct Case {
-  std::string bytes;
-  QString text;
-};
-
 TEST(Windows1252, DecodesEveryRangeOfTheCodePage) {
-  const Case cases[] = {
+  struct Case {
+    std::string bytes;
+    QString text;
+  } cases[] = {
       {"556677-8899", QStringLiteral("556677-8899")},
       {"\x80", QString(QChar(0x20AC))},                        // euro sign
       {"\x8A\x9A\x9F", QStringLiteral("\u0160\u0161\u0178")},  // S-caron, s-caron, Y-diaeresis
@@ -21,16 +19,6 @@ TEST(Windows1252, DecodesEveryRangeOfTheCodePage) {
   for (const Case& c : cases) {
     EXPECT_EQ(ui::DecodeWindows1252(c.bytes), c.text) << c.text.toStdString();
   }
-}
-
-TEST(Windows1252, EncodesWhatItDecodesAndRefusesTheRest) {
-  std::string all;
-  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  EXPECT_EQ(ui::EncodeWindows1252(ui::DecodeWindows1252(all)), all);
-
-  EXPECT_EQ(ui::EncodeWindows1252(QStringLiteral("55 €")), std::string("55 \x80"));
-  EXPECT_EQ(ui::EncodeWindows1252(QStringLiteral("55\u0100")), std::nullopt);  // A-macron: not in the code page
-  EXPECT_EQ(ui::EncodeWindows1252(QStringLiteral("\U0001F600")), std::nullopt);
 }
 
 }  // namespace
