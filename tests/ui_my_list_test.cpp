@@ -236,4 +236,39 @@ TEST_F(MyListTest, OnScreenTheSelectedRowIsMarkedAcrossTheViewAndTheCurrentOneIs
   EXPECT_TRUE(InkColumns(a, kHighlight).empty());
 }
 
+TEST_F(MyListTest, TheFirstDownAfterTheFocusArrivesSelectsTheFirstRow) {
+  Columns({280, 80});
+  list_.resize(400, 200);
+  list_.show();
+  list_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  struct Case {
+    const char* what;
+    std::optional<int> selected_before;  // clicked before the focus leaves
+    bool refresh_in_focus;               // rows read again while the list has the focus
+    std::vector<Qt::Key> keys;
+    int selected;
+  } cases[] = {
+      {"Down", std::nullopt, false, {Qt::Key_Down}, 0},
+      {"Down, Down", std::nullopt, false, {Qt::Key_Down, Qt::Key_Down}, 1},
+      {"Up", std::nullopt, false, {Qt::Key_Up}, 0},
+      {"Down after a refresh", 2, true, {Qt::Key_Down}, 0},
+      {"Down from a selected row", 1, false, {Qt::Key_Down}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml"), Row("d.xml")});
+    if (c.selected_before) {
+      const QRect rect = list_.visualRect(list_.Model().index(*c.selected_before, 0));
+      QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+    list_.clearFocus();
+    list_.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list_.hasFocus());
+    if (c.refresh_in_focus) list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
+    for (Qt::Key key : c.keys) QTest::keyClick(&list_, key);
+    EXPECT_EQ(list_.SelectedRow(), c.selected);
+  }
+}
+
 }  // namespace

@@ -132,6 +132,16 @@ void CMyList::DrawItem(QPainter& painter, int row, bool selected, const QRect& r
   painter.restore();
 }
 
+void CMyList::focusInEvent(QFocusEvent* event) {
+  // Qt's view makes the first row current when it gets the focus without
+  // one, and the first Down then moves on to the second row. A list view
+  // has no current row until a key or a click gives it one, so the first
+  // Down lands on the first row.
+  const bool had_current = currentIndex().isValid();
+  QTreeView::focusInEvent(event);
+  if (!had_current && !selectionModel()->hasSelection()) selectionModel()->clearCurrentIndex();
+}
+
 void CMyList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                       const QModelIndex& index) const {
   // The row runs from the first column's left edge (which moves when the

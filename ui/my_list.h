@@ -67,6 +67,7 @@ class CMyList : public QTreeView {
   void DrawItem(QPainter& painter, int row, bool selected, const QRect& rect) const;
 
  protected:
+  void focusInEvent(QFocusEvent* event) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
