@@ -28,7 +28,7 @@ bool Open(const std::string& path, OpenFolder& folder) {
   os::Error error;
   folder.handle = os::Folder::Open(path, error);
   if (!folder.handle.is_open()) {
-    Complain("kan inte öppna mappen: " + Failure(path, error));
+    Complain("kan inte läsa mappen: " + Failure(path, error));
     return false;
   }
   folder.rows = eskd::ListFolder(folder.handle, "", &folder.problems);

@@ -5,7 +5,7 @@
 
 namespace cli {
 
-std::string DefaultFolder() { return config::DefaultFolder(*config::MakeWinePrefixSource()); }
+std::string DefaultFolder() { return config::DefaultFolder(*config::MakeSystemSettingsSource()); }
 
 int DefaultFolderCommand(const std::vector<std::string>& args) {
   std::string problem;

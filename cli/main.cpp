@@ -1,4 +1,5 @@
 #include <csignal>
+#include <new>
 
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -14,5 +15,11 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   os::RemovePendingFilesOnTermination();
-  return cli::Finish(cli::Run(os::Arguments(argc, argv)));
+  try {
+    return cli::Finish(cli::Run(os::Arguments(argc, argv)));
+  } catch (const std::bad_alloc&) {
+    // The files are left as they were; only the run ends.
+    cli::Complain("slut på minne");
+    return cli::Finish(cli::kExitFailed);
+  }
 }

@@ -41,7 +41,8 @@ std::optional<std::string> ResolveFolder(const std::optional<std::string>& given
   os::Error error;
   std::optional<os::FileInfo> info = os::PathInfo(folder, error);
   if (!info) {
-    Complain("mappen finns inte: " + Failure(folder, error));
+    Complain((error.code == os::kErrNotFound ? "mappen finns inte: " : "kan inte läsa mappen: ") +
+             Failure(folder, error));
     return std::nullopt;
   }
   if (info->kind != os::Kind::kFolder) {

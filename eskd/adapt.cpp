@@ -1,5 +1,6 @@
 #include "eskd/adapt.h"
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -106,8 +107,24 @@ CopyEnd Copy(LineReader& reader, Sink& writer, int& error) {
 
 }  // namespace
 
+namespace {
+AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name);
+}
+
 AdaptResult AdaptFile(os::Folder& folder, std::string_view name, std::string_view status) {
   if (status != kStatusFel) return {AdaptOutcome::kNothingToDo};
+  // A file that cannot be handled for want of memory is a failed file
+  // operation, never the end of the program.
+  try {
+    return AdaptInFolder(folder, name);
+  } catch (const std::bad_alloc&) {
+    return {AdaptOutcome::kFileError, os::kErrNoMemory, FailedAt::kNowhere};
+  }
+}
+
+namespace {
+
+AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
   auto fail = [](os::Error error, FailedAt at) {
     return AdaptResult{AdaptOutcome::kFileError, error.code, at};
   };
@@ -135,9 +152,19 @@ AdaptResult AdaptFile(os::Folder& folder, std::string_view name, std::string_vie
     case CopyEnd::kComplete: break;
   }
   if (!writer.Flush()) return fail(os::Error{writer.error()}, FailedAt::kTarget);
+  os::RunTestHook(os::TestPoint::kCopyWritten);
+
+  // A source that changed while it was copied gave a torn copy: it is
+  // not the file that was listed any more.
+  std::optional<os::FileInfo> after = in.Info(error);
+  if (!after) return fail(error, FailedAt::kSource);
+  if (!after->SameState(*before)) return {AdaptOutcome::kHeaderFailure};
+  // The target must not be the source itself, through a link.
   if (error = out.Commit(&*before); !error.ok()) return fail(error, FailedAt::kTarget);
   return {AdaptOutcome::kCopied};
 }
+
+}  // namespace
 
 AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::string_view status) {
   if (status != kStatusFel) return {AdaptOutcome::kNothingToDo};

@@ -68,9 +68,9 @@ bool RowNameLess(std::string_view a, std::string_view b) {
 
 namespace {
 
-// The row of one candidate entry, or nothing. A file that cannot be read
+// The row of one candidate entry, if it gets one. A file that cannot be read
 // is noted in `problems`.
-bool ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter,
+void ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter,
              LineReader& reader, std::vector<FileRow>& rows, ListProblems* problems) {
   os::Error error;
   os::File file = folder.OpenForReading(entry.name, entry.kind, error);
@@ -82,7 +82,7 @@ bool ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter
       rows.push_back(FileRow{std::string(entry.name), std::move(summary->strOrgNr),
                              std::move(summary->strPeriod),
                              std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)});
-      return true;
+      return;
     }
   }
   // Folders and other kinds are simply no candidates; a file that could
@@ -91,7 +91,6 @@ bool ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter
       error.code != os::kErrInvalid) {
     problems->files.push_back({std::string(entry.name), error});
   }
-  return false;
 }
 
 // The rows of the folder's candidates, in the order the folder lists them.
@@ -106,7 +105,13 @@ std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter,
   while (folder.Next(entry, error)) {
     if (!HasXmlExtension(entry.name)) continue;
     if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
-    ReadRow(folder, entry, filter, reader, rows, problems);
+    // A file that cannot be handled for want of memory gets no row; the
+    // listing goes on.
+    try {
+      ReadRow(folder, entry, filter, reader, rows, problems);
+    } catch (const std::bad_alloc&) {
+      if (problems) problems->files.push_back({std::string(entry.name), {os::kErrNoMemory}});
+    }
   }
   if (problems && !error.ok()) problems->folder = error;
   return rows;

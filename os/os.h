@@ -219,4 +219,19 @@ Error WriteStream(Stream stream, std::string_view bytes);
 // Whether the stream is a terminal (a console on Windows).
 bool IsTerminal(Stream stream);
 
+// For tests: a function called at named points of long operations, so
+// that a test can change the world at a known moment. None is set in a
+// normal run.
+enum class TestPoint {
+  kCopyWritten,  // a new file is complete, not yet in its target's place
+};
+void SetTestHook(void (*hook)(TestPoint));
+void RunTestHook(TestPoint point);
+
+#ifndef _WIN32
+// For tests: new files get the named temporary file that file systems
+// without unnamed files get.
+void ForceNamedTemporaryFiles(bool force);
+#endif
+
 }  // namespace os

@@ -116,6 +116,8 @@ void OnTerminatingSignal(int signal) {
   ::raise(signal);
 }
 
+bool g_force_named = false;
+
 // The name of a temporary file: it starts with "." and does not end in
 // ".xml", so no list shows it.
 void TempName(char (&name)[40]) {
@@ -310,7 +312,7 @@ Replacement Folder::Replace(std::string_view target, Error& error) {
   r->target = std::move(t);
   // An unnamed file: a process killed while writing leaves nothing.
   do {
-    r->fd = ::openat(r->dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    r->fd = g_force_named ? -1 : ::openat(r->dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   } while (r->fd < 0 && errno == EINTR);
   if (r->fd >= 0) {
     r->unnamed = true;
@@ -448,6 +450,8 @@ std::optional<std::string> ReadLink(const std::string& path) {
     target.resize(target.size() * 2);
   }
 }
+
+void ForceNamedTemporaryFiles(bool force) { g_force_named = force; }
 
 void RemovePendingFilesOnTermination() {
   static bool installed = false;

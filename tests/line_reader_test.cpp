@@ -1,8 +1,9 @@
 #include "eskd/line_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -13,14 +14,33 @@ namespace {
 
 using eskd::LineReader;
 
-// All lines the reader delivers, reading from a file with a given buffer.
-std::vector<std::string> LinesFromFile(const std::string& bytes, std::size_t buffer) {
+os::File Open(const std::string& path) {
+  os::Error error;
+  return os::OpenForReading(path, error);
+}
+
+// All lines the reader delivers, reading from a file with a given buffer,
+// whole or joined from pieces (none larger than the buffer).
+std::vector<std::string> LinesFromFile(const std::string& bytes, std::size_t buffer,
+                                       bool pieces = false) {
   testing_fixture::TempDir dir;
   dir.Write("f", bytes);
-  os::File fd(::open(dir.Path("f").c_str(), O_RDONLY));
+  os::File fd = Open(dir.Path("f"));
   LineReader reader(&fd, buffer);
   std::vector<std::string> lines;
   std::string line;
+  if (pieces) {
+    std::string_view piece;
+    bool line_end = false, complete = true;
+    while (reader.ReadPiece(piece, line_end) == LineReader::Result::kLine) {
+      EXPECT_LE(piece.size(), buffer);
+      line.append(piece);
+      complete = line_end;
+      if (line_end) lines.push_back(std::move(line)), line.clear();
+    }
+    EXPECT_TRUE(complete);  // the data never end within a line
+    return lines;
+  }
   while (reader.ReadLine(line) == LineReader::Result::kLine) lines.push_back(line);
   EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kEnd);  // stays at the end
   return lines;
@@ -49,6 +69,7 @@ TEST_P(LineModel, DeliversTheSameLinesFromFileWithAnyBufferAndFromMemory) {
   // Small buffers put every line end and CR across a buffer boundary.
   for (std::size_t buffer : {64u, 65u, 67u, 4096u}) {
     EXPECT_EQ(LinesFromFile(c.bytes, buffer), c.lines) << c.what << " buffer " << buffer;
+    EXPECT_EQ(LinesFromFile(c.bytes, buffer, true), c.lines) << c.what << " pieces " << buffer;
   }
 }
 
@@ -74,7 +95,7 @@ TEST_P(LineModel, PeekGivesTheStartOfEachLineAndSkipPassesOverIt) {
     testing_fixture::TempDir dir;
     dir.Write("f", c.bytes);
     for (std::size_t buffer : {64u, 67u, 4096u}) {
-      os::File fd(::open(dir.Path("f").c_str(), O_RDONLY));
+      os::File fd = Open(dir.Path("f"));
       LineReader reader(&fd, buffer);
       EXPECT_EQ(PeekedAndSkipped(reader, n), want) << c.what << " n " << n << " buffer " << buffer;
     }
@@ -112,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a line longer than any buffer", kLong + "\r\nz", {kLong, "z"}}),
     [](const auto& info) { return testing_fixture::CaseName(info.param.what); });
 
+#ifndef _WIN32
+// Only POSIX opens a folder as a file, which makes a read fail.
 TEST(LineReader, ReportsAReadErrorWithItsErrno) {
   testing_fixture::TempDir dir;
   // Reading a folder fails with EISDIR.
@@ -124,13 +147,14 @@ TEST(LineReader, ReportsAReadErrorWithItsErrno) {
   EXPECT_EQ(line, "");
   EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kError);
 }
+#endif
 
 TEST(LineReader, ResetStartsOverOnAnotherDescriptor) {
   testing_fixture::TempDir dir;
   dir.Write("a", "one\r\ntwo\r");
   dir.Write("b", "three\n");
-  os::File a(::open(dir.Path("a").c_str(), O_RDONLY));
-  os::File b(::open(dir.Path("b").c_str(), O_RDONLY));
+  os::File a = Open(dir.Path("a"));
+  os::File b = Open(dir.Path("b"));
   LineReader reader(&a, 64);
   std::string line;
   ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
