@@ -70,74 +70,84 @@ for name in moms_201412_212000-1355.xml moms_201412_556677-8899.xml \
   cp "$source_dir/examples/$name" "$folder/"
 done
 
-probe() { wine "$probe" "$1" "$caption" "${@:2}"; }
-expect() {  # expect WHAT ACTUAL EXPECTED
-  [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
+probe() { wine "$probe" "$1" "$caption" "${@:2}" | tr -d '\r'; }
+keys() { xdotool key --delay 80 "$@"; }
+# The dialog answers keys in its own time: a check passes once the answer
+# is the expected one, and fails when it is not within 15 seconds.
+expect() {  # expect WHAT EXPECTED PROBE-COMMAND [ARGS...]
+  local what="$1" expected="$2" actual=""
+  shift 2
+  for _ in $(seq 30); do
+    actual="$(probe "$@" 2>/dev/null || true)"
+    [ "$actual" = "$expected" ] && return 0
+    sleep 0.5
+  done
+  fail "$what: got '$actual', expected '$expected'"
 }
-rows() { probe rows | tr -d '\r'; }
-keys() { xdotool key --delay 80 "$@"; sleep 0.5; }
 
 wine "$vorant" >"$work/vorant.log" 2>&1 &
 vorant_pid=$!
 probe wait 60 >/dev/null || fail "the dialog did not appear"
 
 # The dialog has the template's size in pixels, at the font Wine gives it.
-read -r width height template_width template_height < <(probe size | tr -d '\r')
-expect "client size" "${width}x$height" "${template_width}x$template_height"
+read -r width height template_width template_height < <(probe size)
+[ "${width}x$height" = "${template_width}x$template_height" ] ||
+  fail "client size ${width}x$height, the template's ${template_width}x$template_height"
 
 # It opens at the folder the settings name and lists its three eSKD files
 # of 201412.
-expect "folder field" "$(probe text 1007 | tr -d '\r')" 'C:\Företag\eSKD'
-expect "rows at start" "$(rows)" 3
+expect "folder field" 'C:\Företag\eSKD' text 1007
+expect "rows at start" 3 rows
 
 xdotool search --sync --name "^Anpassa filer f" windowactivate --sync >/dev/null
 sleep 0.5
 
 # Enter outside a button does nothing: the dialog stays.
 keys Return
+sleep 1
 probe wait 0 >/dev/null || fail "Enter closed the dialog"
 
 # The About box opens from the system menu and closes with Escape.
 keys alt+space o
-about="$(probe message 5 | tr -d '\r' | head -1)"
-expect "About box caption" "$about" "$about_caption"
+about="$(probe message 15 | head -1)"
+[ "$about" = "$about_caption" ] || fail "About box caption: got '$about'"
 keys Escape
-probe message 0 >/dev/null 2>&1 && fail "the About box did not close"
+probe closed 15 || fail "the About box did not close"
 
 # The filter: focus moves from the folder field over "Bläddra..." to it.
 # Every character reads the folder again; the twelfth is not taken.
 keys Tab Tab
 xdotool type --delay 80 "5566"
-sleep 0.5
-expect "rows for 5566" "$(rows)" 1
+expect "rows for 5566" 1 rows
 xdotool type --delay 80 "77-88991"
-sleep 0.5
-expect "filter text" "$(probe text 1005 | tr -d '\r')" "556677-8899"
-expect "rows for 556677-8899" "$(rows)" 1
+sleep 1
+expect "filter text" "556677-8899" text 1005
+expect "rows for 556677-8899" 1 rows
 
 # Adapting the one "FEL" row writes the copy and says so; the list is read
 # again and shows the copy beside its source.
 keys Tab Home alt+a
-message="$(probe message 5 | tr -d '\r')"
-expected="$caption
+expect "success message" "$caption
 En anpassad kopia av filen moms_201412_556677-8899.xml har skapats.
 Den nya filen heter Anpassad_moms_201412_556677-8899.xml
-och kan laddas upp på Skatteverkets hemsida."
-expect "success message" "$message" "$expected"
-keys Return
+och kan laddas upp på Skatteverkets hemsida." message 1
 copy="$folder/Anpassad_moms_201412_556677-8899.xml"
 [ -f "$copy" ] || fail "no Anpassad_ copy was written"
 grep -q '<eSKDUpload Version="6.0">' "$copy" || fail "the copy does not say version 6.0"
-expect "rows after adapting" "$(rows)" 2
+keys Return
+probe closed 15 || fail "the message box did not close"
+expect "rows after adapting" 2 rows
 
 # After the refresh no row is selected: the button says so.
 keys alt+a
-expect "no selection" "$(probe message 5 | tr -d '\r' | tail -1)" "Ingen fil vald"
+expect "no selection" "$caption
+Ingen fil vald" message 1
 keys Return
+probe closed 15 || fail "the message box did not close"
 
 # Escape ends the program, with exit code 0.
 keys Escape
 status=0
 wait "$vorant_pid" || status=$?
-expect "exit code" "$status" 0
+[ "$status" = 0 ] || fail "exit code $status after Escape"
 echo "PASS"

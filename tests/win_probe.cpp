@@ -8,6 +8,7 @@
 //   win_probe rows CAPTION              number of rows in the file list
 //   win_probe text CAPTION ID           the text of control ID
 //   win_probe message CAPTION SECONDS   the text of a message box owned by the dialog
+//   win_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
 //   win_probe gone CAPTION SECONDS      waits until no such dialog is left
 #include <windows.h>
 #include <commctrl.h>
@@ -119,6 +120,9 @@ int wmain(int argc, wchar_t** argv) {
                                                           LVM_GETITEMCOUNT, 0, 0)));
   } else if (command == L"text") {
     std::printf("%s\n", Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+  } else if (command == L"closed") {
+    const bool closed = WaitFor(seconds, [&] { return FindOwned(main) == nullptr; });
+    if (!closed) return Fail("a box of the dialog is still open");
   } else if (command == L"message") {
     const HWND box = WaitFor(seconds, [&] { return FindOwned(main); });
     if (!box) return Fail("no message box");
