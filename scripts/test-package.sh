@@ -146,6 +146,18 @@ for pair in "DisplayName=VORANT" "DisplayVersion=$version" "Publisher=VORANT-utv
 done
 echo "installed, runs, shortcut and Uninstall key in place"
 
+step "the Start-menu shortcut opens the dialog"
+# Closed again the friendly way (WM_CLOSE), so that Wine ends cleanly and
+# keeps what the installer wrote.
+xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+  wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
+  title=$( [ -n "$win" ] && xdotool getwindowname "$win")
+  wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
+  timeout 30 wineserver -w || wineserver -k
+  echo "fönster: ${title:-inget}"
+  [ -n "$win" ]' _ "$lnk" || fail "the shortcut opened no dialog"
+
 step "uninstall.exe /S"
 # The uninstaller copies itself to a temporary folder and returns at once;
 # wineserver -w waits until that copy, too, has finished.
