@@ -4,10 +4,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "tests/support/fixture.h"
 #include "tests/ui_qt_app.h"
+#include "ui/qt_swedish.h"
 
 namespace {
 
@@ -96,7 +101,8 @@ TEST(QtFolderChooser, OpensAFolderOnlyDialogAtTheStartFolder) {
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();
       directory = dialog->directory().absolutePath();
-      folders_only = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+      folders_only = dialog->fileMode() == QFileDialog::Directory &&
+                     dialog->testOption(QFileDialog::ShowDirsOnly);
       if (c.accept) {
         QMetaObject::invokeMethod(dialog, "accept");
       } else {
@@ -114,6 +120,82 @@ TEST(QtFolderChooser, OpensAFolderOnlyDialogAtTheStartFolder) {
       EXPECT_EQ(chosen, std::nullopt);
     }
   }
+}
+
+// Qt's Swedish catalogue, installed for one test.
+class Swedish {
+ public:
+  Swedish() {
+    testing_fixture::QtApp();
+    loaded_ = translator_.Load() && QCoreApplication::installTranslator(&translator_);
+  }
+  ~Swedish() { QCoreApplication::removeTranslator(&translator_); }
+  bool loaded() const { return loaded_; }
+  const ui::QtSwedish& translator() const { return translator_; }
+
+ private:
+  ui::QtSwedish translator_;
+  bool loaded_ = false;
+};
+
+TEST(QtSwedish, TextsTheCatalogueLacksTakeTheirSiblingsSwedish) {
+  Swedish swedish;
+  if (!swedish.loaded()) GTEST_SKIP() << "Qt's Swedish catalogue is not installed";
+  const ui::QtSwedish& tr = swedish.translator();
+  struct Case {
+    const char *context, *source, *sibling;
+  } cases[] = {
+      {"QFileSystemModel", "Computer", "My Computer"},
+      {"QFileDialog", "&New Folder", "New Folder"},
+      {"QFileDialog", "Back", "Back"},  // in the catalogue itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const QString shown = tr.translate(c.context, c.source);
+    EXPECT_EQ(shown, tr.translate(c.context, c.sibling));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_NE(shown, QString::fromUtf8(c.source));
+  }
+}
+
+// Only folders are listed: by name and date, the date whole, and no
+// column or menu in English.
+TEST(QtFolderChooser, ListsFoldersByNameAndWholeDateInSwedish) {
+  Swedish swedish;
+  if (!swedish.loaded()) GTEST_SKIP() << "Qt's Swedish catalogue is not installed";
+  TempDir dir;
+  dir.MakeDir("a");
+  dir.MakeDir("b");
+  std::vector<int> visible;
+  int date_width = 0, date_needs = 0;
+  Qt::ContextMenuPolicy header_menu = Qt::DefaultContextMenu;
+  QString top;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(sidebar, nullptr);
+    dialog->setViewMode(QFileDialog::Detail);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) == 2; }));
+    QApplication::processEvents();
+    for (int column = 0; column < tree->header()->count(); ++column) {
+      if (!tree->header()->isSectionHidden(column)) visible.push_back(column);
+    }
+    date_width = tree->header()->sectionSize(3);
+    date_needs = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(3);
+    header_menu = tree->header()->contextMenuPolicy();
+    top = sidebar->model()->index(0, 0).data().toString();
+    dialog->reject();
+  });
+  ui::QtFolderChooser chooser;
+  chooser.ChooseFolder({nullptr, "Välj", QString::fromStdString(dir.path()), ""});
+  EXPECT_EQ(visible, (std::vector<int>{0, 3}));  // name and date modified
+  EXPECT_GE(date_width, date_needs);
+  EXPECT_GT(date_needs, 0);
+  EXPECT_EQ(header_menu, Qt::NoContextMenu);
+  EXPECT_EQ(top, swedish.translator().translate("QFileSystemModel", "My Computer"));
 }
 
 }  // namespace
