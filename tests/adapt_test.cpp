@@ -1,13 +1,16 @@
 #include "eskd/adapt.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#endif
+
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -33,12 +36,10 @@ const std::string kRoot6 = "<eSKDUpload Version=\"6.0\">";
 // Every entry of the folder: proves that no temporary file is left.
 std::set<std::string> Entries(const TempDir& dir) {
   std::set<std::string> names;
-  DIR* d = ::opendir(dir.path().c_str());
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.insert(n);
+  for (const auto& e : std::filesystem::directory_iterator(testing_fixture::FsPath(dir.path()))) {
+    std::u8string n = e.path().filename().u8string();
+    names.insert(std::string(n.begin(), n.end()));
   }
-  ::closedir(d);
   return names;
 }
 
@@ -73,27 +74,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AdaptCopy,
     ::testing::Values(
         CopyCase{"CR LF source: only the 3s of lines 2 and 3 change",
-                 kDecl + "\r\n" + kDoctype3 + "\r\n" + kRoot3 + "\r\n" + kBody, AdaptOutcome::kCopied,
+                 kDecl + "\r\n" + kDoctype3 + "\r\n" + kRoot3 + "\r\n" + kBody,
+                 AdaptOutcome::kCopied,
                  kDecl + "\r\n" + kDoctype6 + "\r\n" + kRoot6 + "\r\n" + kBody},
         CopyCase{"LF-only source gets CR LF", "<?xml\n" + kDoctype3 + "\n" + kRoot3 + "\nx3.0\n",
                  AdaptOutcome::kCopied, "<?xml\r\n" + kDoctype6 + "\r\n" + kRoot6 + "\r\nx3.0\r\n"},
-        CopyCase{"last line without terminator", "<?xml 3\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\nend",
-                 AdaptOutcome::kCopied, "<?xml 3\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\nend\r\n"},
+        CopyCase{"last line without terminator",
+                 "<?xml 3\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\nend", AdaptOutcome::kCopied,
+                 "<?xml 3\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\nend\r\n"},
         CopyCase{"a 3 outside the version in line 2 and a lone CR kept",
                  "<?xml\r\neSKDUpload Version 3.0 id=\"A33\"\r\n" + kRoot3 + "\r\na\rb\r\n",
                  AdaptOutcome::kCopied,
                  "<?xml\r\neSKDUpload Version 6.0 id=\"A66\"\r\n" + kRoot6 + "\r\na\rb\r\n"},
         CopyCase{"exactly the header", "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3,
                  AdaptOutcome::kCopied, "<?xml\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\n"},
-        CopyCase{"NUL bytes are carried through", "<?xml\0\r\n"s + kRoot3 + "\0\r\n"s + kRoot3 + "\r\n\0x\r\n"s,
-                 AdaptOutcome::kCopied, "<?xml\0\r\n"s + kRoot6 + "\0\r\n"s + kRoot6 + "\r\n\0x\r\n"s},
-        CopyCase{"0x1A ends the copy", "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\nA\x1A" "B\r\n",
+        CopyCase{"NUL bytes are carried through",
+                 "<?xml\0\r\n"s + kRoot3 + "\0\r\n"s + kRoot3 + "\r\n\0x\r\n"s,
+                 AdaptOutcome::kCopied,
+                 "<?xml\0\r\n"s + kRoot6 + "\0\r\n"s + kRoot6 + "\r\n\0x\r\n"s},
+        CopyCase{"0x1A ends the copy",
+                 "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 +
+                     "\r\nA\x1A"
+                     "B\r\n",
                  AdaptOutcome::kCopied, "<?xml\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\nA\r\n"},
         CopyCase{"blank before <?xml", " <?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n",
                  AdaptOutcome::kHeaderFailure, ""},
-        CopyCase{"byte-order mark before <?xml", "\xEF\xBB\xBF<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n",
+        CopyCase{"byte-order mark before <?xml",
+                 "\xEF\xBB\xBF<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n",
                  AdaptOutcome::kHeaderFailure, ""},
-        CopyCase{"version in lower case in line 2", "<?xml\r\n<eSKDUpload version=\"3.0\">\r\n" + kRoot3 + "\r\n",
+        CopyCase{"version in lower case in line 2",
+                 "<?xml\r\n<eSKDUpload version=\"3.0\">\r\n" + kRoot3 + "\r\n",
                  AdaptOutcome::kHeaderFailure, ""},
         CopyCase{"line 2 says 6.0 although the list shows FEL",
                  "<?xml\r\n" + kRoot6 + "\r\n" + kRoot3 + "\r\n", AdaptOutcome::kHeaderFailure, ""},
@@ -131,6 +141,7 @@ TEST(AdaptFile, ReplacesAnEarlierCopyAndAFolderWithTrailingSlashWorks) {
   EXPECT_EQ(rows[1].status, "FEL");
 }
 
+#ifndef _WIN32
 TEST(AdaptFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
   TempDir dir;
   dir.Write("in/f.xml", kFel);
@@ -143,6 +154,7 @@ TEST(AdaptFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(dir.Read("in/Anpassad_f.xml"), kFelCopy);
 }
+#endif
 
 // Faults made for real. Each leaves the source as it was, an earlier copy
 // as it was, and no temporary file.
@@ -152,14 +164,20 @@ TEST(AdaptFile, FileErrorsLeaveEverythingAsItWas) {
     void (*arrange)(const TempDir&);
     std::set<std::string> entries;
   } cases[] = {
-      {"source removed after listing", [](const TempDir& d) { ::unlink(d.Path("f.xml").c_str()); },
+      {"source removed after listing",
+       [](const TempDir& d) { d.Remove("f.xml"); },
        {"Anpassad_f.xml"}},
       {"read-only earlier copy",
-       [](const TempDir& d) { ::chmod(d.Path("Anpassad_f.xml").c_str(), 0444); },
+       [](const TempDir& d) {
+         namespace fs = std::filesystem;
+         fs::permissions(testing_fixture::FsPath(d.Path("Anpassad_f.xml")),
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
        {"f.xml", "Anpassad_f.xml"}},
       {"a folder in the target's place",
        [](const TempDir& d) {
-         ::unlink(d.Path("Anpassad_f.xml").c_str());
+         d.Remove("Anpassad_f.xml");
          d.MakeDir("Anpassad_f.xml");
        },
        {"f.xml", "Anpassad_f.xml"}},
@@ -181,6 +199,7 @@ TEST(AdaptFile, FileErrorsLeaveEverythingAsItWas) {
   }
 }
 
+#ifndef _WIN32
 TEST(AdaptFile, AFullDiskKeepsTheEarlierCopy) {
   TempDir dir;
   std::string big = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
@@ -204,6 +223,7 @@ TEST(AdaptFile, AFullDiskKeepsTheEarlierCopy) {
   EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy");
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
 }
+#endif
 
 TEST(OutcomeText, WordForWordAndWhichOutcomesRebuildTheList) {
   struct Case {
@@ -214,7 +234,8 @@ TEST(OutcomeText, WordForWordAndWhichOutcomesRebuildTheList) {
       {AdaptOutcome::kNoSelection, "Ingen fil vald", false},
       {AdaptOutcome::kNothingToDo, "Ingen åtgärd nödvändig för a.xml.", false},
       {AdaptOutcome::kHeaderFailure,
-       "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.", true},
+       "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.",
+       true},
       {AdaptOutcome::kCopied,
        "En anpassad kopia av filen a.xml har skapats.\nDen nya filen heter Anpassad_a.xml\noch kan "
        "laddas upp på Skatteverkets hemsida.",

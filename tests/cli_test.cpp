@@ -24,16 +24,22 @@ TEST(EscapeField, EscapesBackslashTabLfCrOnly) {
 TEST(CliList, PrintsRowsInListOrderAsEscapedTsv) {
   TempDir dir;
   dir.Write("b.xml", EskdFile("6.0", "556677-8899", "201412"));
-  dir.Write("A\tb\\c.xml", EskdFile("3.0", "112233-4455", "201412"));
+#ifdef _WIN32
+  // No Windows name holds a TAB or a backslash.
+  const std::string odd = "A b.xml", escaped = "A b.xml";
+#else
+  const std::string odd = "A\tb\\c.xml", escaped = "A\\tb\\\\c.xml";
+#endif
+  dir.Write(odd, EskdFile("3.0", "112233-4455", "201412"));
   dir.Write("n.xml", "not eskd\r\n");
   auto r = RunCommand(kCli + " list " + Quote(dir.path()));
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "A\\tb\\\\c.xml\t112233-4455\t201412\tFEL\n"
-            "b.xml\t556677-8899\t201412\tOK\n");
+  EXPECT_EQ(r.out, escaped +
+                       "\t112233-4455\t201412\tFEL\n"
+                       "b.xml\t556677-8899\t201412\tOK\n");
   EXPECT_EQ(r.err, "");
 
-  r = RunCommand(kCli + " list --orgnr ' 556 ' " + Quote(dir.path()));
+  r = RunCommand(kCli + " list --orgnr " + Quote(" 556 ") + " " + Quote(dir.path()));
   EXPECT_EQ(r.out, "b.xml\t556677-8899\t201412\tOK\n");
 }
 
@@ -59,7 +65,9 @@ TEST(CliList, ErrorsAndUsage) {
     EXPECT_EQ(r.out, "") << c.args;
   }
   // Eleven characters are fine, counted as characters, not bytes.
-  EXPECT_EQ(RunCommand(kCli + " list --orgnr 'ÅÄÖåäö12345' " + Quote(dir.path())).exit_code, 0);
+  EXPECT_EQ(RunCommand(kCli + " list --orgnr " + Quote("ÅÄÖåäö12345") + " " + Quote(dir.path()))
+                .exit_code,
+            0);
 }
 
 TEST(Cli, HelpAndVersion) {
@@ -90,8 +98,7 @@ TEST(CliAdapt, AdaptsNamedFilesAndReportsEachOutcome) {
     std::string out;
     std::string err_has;
   } cases[] = {
-      {"a.xml",
-       0,
+      {"a.xml", 0,
        "En anpassad kopia av filen a.xml har skapats.\nDen nya filen heter Anpassad_a.xml\noch kan "
        "laddas upp på Skatteverkets hemsida.\n",
        ""},
@@ -138,7 +145,7 @@ TEST(CliAdapt, AllAdaptsEveryFelRowAndFailsWhenOneFails) {
   EXPECT_NE(r.err.find("Fel vid läsning/skrivning av fil."), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(dir.Path("Anpassad_b.xml")), std::string::npos) << r.err;
 
-  ::rmdir(dir.Path("Anpassad_b.xml").c_str());
+  dir.Remove("Anpassad_b.xml");
   r = RunCommand(kCli + " adapt --all " + Quote(dir.path()));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(dir.Exists("Anpassad_b.xml"));
@@ -155,27 +162,29 @@ using testing_fixture::EskdFile;
 using testing_fixture::RunCommand;
 using testing_fixture::TempDir;
 
+#ifndef _WIN32
 // A result that cannot be written is a failure, whatever the command.
 TEST(CliOutput, AFailedWriteToStandardOutputFails) {
   TempDir dir;
   dir.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
-  for (std::string args : {"adapt --all " + Quote(dir.path()), "list " + Quote(dir.path()),
-                           std::string("default-folder"), std::string("--help"),
-                           std::string("--version")}) {
+  for (std::string args :
+       {"adapt --all " + Quote(dir.path()), "list " + Quote(dir.path()),
+        std::string("default-folder"), std::string("--help"), std::string("--version")}) {
     auto r = RunCommand("(" + kCli + " " + args + " > /dev/full)");
     EXPECT_EQ(r.exit_code, 1) << args;
     EXPECT_NE(r.err.find("kunde inte skriva"), std::string::npos) << args << ": " << r.err;
   }
 }
+#endif
 
 TEST(CliArguments, DoubleDashEndsTheOptionsOfEveryCommand) {
   TempDir dir;
   dir.Write("-x/a.xml", EskdFile("3.0", "556677-8899", "201412"));
-  auto r = RunCommand("cd " + Quote(dir.path()) + " && " + kCli + " list -- -x");
+  auto r = testing_fixture::RunCommandIn(dir.path(), kCli + " list -- -x");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "a.xml\t556677-8899\t201412\tFEL\n");
 
-  r = RunCommand("cd " + Quote(dir.Path("-x")) + " && " + kCli + " adapt -- a.xml");
+  r = testing_fixture::RunCommandIn(dir.Path("-x"), kCli + " adapt -- a.xml");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(dir.Exists("-x/Anpassad_a.xml"));
 
@@ -189,13 +198,20 @@ TEST(CliArguments, DoubleDashEndsTheOptionsOfEveryCommand) {
 // --orgnr compares in the files' code page, as the dialog's field does.
 TEST(CliList, OrgNrIsComparedAsWindows1252) {
   TempDir dir;
-  dir.Write("e.xml", EskdFile("6.0", "\xE9" "56677-8899", "201412"));
+  dir.Write("e.xml", EskdFile("6.0",
+                              "\xE9"
+                              "56677-8899",
+                              "201412"));
   dir.Write("n.xml", EskdFile("6.0", "556677-8899", "201412"));
   struct Case {
     std::string typed, out;
   } cases[] = {
-      {"é", "e.xml\t\xE9" "56677-8899\t201412\tOK\n"},
-      {" é5 ", "e.xml\t\xE9" "56677-8899\t201412\tOK\n"},
+      {"é",
+       "e.xml\t\xE9"
+       "56677-8899\t201412\tOK\n"},
+      {" é5 ",
+       "e.xml\t\xE9"
+       "56677-8899\t201412\tOK\n"},
       {"Ł", ""},  // no Windows-1252 byte: nothing begins with it
       {"5", "n.xml\t556677-8899\t201412\tOK\n"},
   };

@@ -1,8 +1,10 @@
 #include "eskd/listing.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <random>
@@ -27,23 +29,28 @@ TEST(TrimFilter, RemovesAsciiWhiteSpaceOnlyAtTheEnds) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"", ""},           {"   ", ""},          {" \t\n\v\f\r556 ", "556"},
-      {"55 6", "55 6"},   {"\xA0" "556\xA0", "\xA0" "556\xA0"},  // 0xA0 is no blank
+      {"", ""},
+      {"   ", ""},
+      {" \t\n\v\f\r556 ", "556"},
+      {"55 6", "55 6"},
+      {"\xA0"
+       "556\xA0",
+       "\xA0"
+       "556\xA0"},  // 0xA0 is no blank
   };
   for (const Case& c : cases) EXPECT_EQ(eskd::TrimFilter(c.in), c.out) << c.in;
 }
 
 TEST(RowNameLess, FoldsAsciiCaseAndBreaksTiesByBytes) {
   // Expected order; sorting any shuffle of it must give it back.
-  std::vector<std::string> order = {"_a.xml", "a.xml",  "A1.xml", "a1.xml",       "Ab.xml",
-                                    "aB.xml", "b.xml",  "Z.xml",  "\xC3\x85.xml"};
+  std::vector<std::string> order = {"_a.xml", "a.xml", "A1.xml", "a1.xml",      "Ab.xml",
+                                    "aB.xml", "b.xml", "Z.xml",  "\xC3\x85.xml"};
   std::mt19937 rng(7);
   for (int i = 0; i < 20; ++i) {
     std::vector<std::string> v = order;
     std::shuffle(v.begin(), v.end(), rng);
-    std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
-      return eskd::RowNameLess(a, b);
-    });
+    std::sort(v.begin(), v.end(),
+              [](const std::string& a, const std::string& b) { return eskd::RowNameLess(a, b); });
     EXPECT_EQ(v, order);
   }
   EXPECT_FALSE(eskd::RowNameLess("a.xml", "a.xml"));
@@ -89,12 +96,16 @@ TEST_F(ListFolderTest, RowsStandInTheOrderOfRowNameLessForShortAndLongNames) {
       "_a.xml",
       "a.xml",
       "A.xml.xml",
+#ifndef _WIN32  // a Windows folder cannot hold names equal but for case
       "a.xml.xml",
+#endif
       "ab.xml",
       "moms_201412_556677-8899.xml",
       "moms_201412_556677-88991.xml",
       "Moms_201412_556677-8899_2.xml",
+#ifndef _WIN32
       "moms_201412_556677-8899_2.xml",
+#endif
       "MOMS_201412_556677-8899A.xml",
       "moms_201412_556677-8899b.xml",
       "\xC3\x85.xml",
@@ -110,18 +121,17 @@ TEST_F(ListFolderTest, FilterIsTrimmedAndMatchesTheStartOfTheNumber) {
     std::string filter;
     std::vector<std::string> names;
   } cases[] = {
-      {"", {"a.xml", "b.xml"}},
-      {"   ", {"a.xml", "b.xml"}},
-      {"556", {"a.xml"}},
-      {" \t556 ", {"a.xml"}},
-      {"5566778899", {}},
-      {"556677-8899", {"a.xml"}},
-      {"1", {"b.xml"}},
-      {"9", {}},
+      {"", {"a.xml", "b.xml"}}, {"   ", {"a.xml", "b.xml"}},
+      {"556", {"a.xml"}},       {" \t556 ", {"a.xml"}},
+      {"5566778899", {}},       {"556677-8899", {"a.xml"}},
+      {"1", {"b.xml"}},         {"9", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Names(eskd::ListFolder(dir.path(), c.filter)), c.names) << c.filter;
+  for (const Case& c : cases)
+    EXPECT_EQ(Names(eskd::ListFolder(dir.path(), c.filter)), c.names) << c.filter;
 }
 
+#ifndef _WIN32
+// Links and FIFOs made as only POSIX makes them.
 TEST_F(ListFolderTest, PassesOverWhatCannotBeOpenedAndListsTheRest) {
   dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));
   dir.Write("c.xml", EskdFile("3.0", "556677-8899", "201412"));
@@ -138,6 +148,7 @@ TEST_F(ListFolderTest, ALinkCountsAsWhatItPointsTo) {
   ASSERT_EQ(::symlink("../real", dir.Path("list/dirlink.xml").c_str()), 0);
   EXPECT_EQ(Names(eskd::ListFolder(dir.Path("list"), "")), (std::vector<std::string>{"link.xml"}));
 }
+#endif
 
 TEST_F(ListFolderTest, FolderWithTrailingSlashMissingOrEmpty) {
   dir.Write("e/a.xml", EskdFile("3.0", "556677-8899", "201412"));
@@ -147,10 +158,14 @@ TEST_F(ListFolderTest, FolderWithTrailingSlashMissingOrEmpty) {
   EXPECT_TRUE(eskd::ListFolder(dir.Path("empty"), "").empty());
 }
 
+#ifndef _WIN32
+// Names that no Windows file system holds: control characters, a
+// backslash, bytes that are no UTF-8.
 TEST_F(ListFolderTest, NamesAreBytes) {
   const std::string odd = std::string("t\tn\nb\\r\r\xFF\xFE") + ".xml";
   dir.Write(odd, EskdFile("3.0", "556677-8899", "201412"));
   EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), (std::vector<std::string>{odd}));
 }
+#endif
 
 }  // namespace

@@ -12,10 +12,13 @@ TEST(Paths, JoinAndSplit) {
   struct Case {
     std::string folder, name, joined;
   } joins[] = {
+#ifdef _WIN32
+      {"/a", "b.xml", "/a\\b.xml"},  // joined with the system's own separator
+      {"C:\\", "b.xml", "C:\\b.xml"},
+#else
       {"/a", "b.xml", "/a/b.xml"},
-      {"/a/", "b.xml", "/a/b.xml"},
-      {"/", "b.xml", "/b.xml"},
-      {"", "b.xml", "b.xml"},
+#endif
+      {"/a/", "b.xml", "/a/b.xml"},   {"/", "b.xml", "/b.xml"}, {"", "b.xml", "b.xml"},
   };
   for (const Case& c : joins) EXPECT_EQ(os::JoinPath(c.folder, c.name), c.joined) << c.joined;
 
@@ -27,6 +30,10 @@ TEST(Paths, JoinAndSplit) {
       {"/b.xml", "/", "b.xml"},
       {"/x/y/-b.xml", "/x/y", "-b.xml"},
       {"a/", "a", ""},
+#ifdef _WIN32
+      {"C:\\b.xml", "C:\\", "b.xml"},
+      {"C:\\x/y\\b.xml", "C:\\x/y", "b.xml"},
+#endif
   };
   for (const Split& c : splits) {
     os::SplitResult r = os::SplitPath(c.path);
@@ -46,9 +53,17 @@ TEST(Windows1252, RoundTripsEveryByteAndRefusesWhatItCannotSpell) {
     std::optional<std::string> exact;
     std::string lossy;
   } cases[] = {
-      {"é55", std::string("\xE9" "55"), "\xE9" "55"},
-      {"Łódź", std::nullopt, "?\xF3" "d?"},
-      {"\xFF" "a", std::nullopt, "?a"},  // no UTF-8
+      {"é55",
+       std::string("\xE9"
+                   "55"),
+       "\xE9"
+       "55"},
+      {"Łódź", std::nullopt,
+       "?\xF3"
+       "d?"},
+      {"\xFF"
+       "a",
+       std::nullopt, "?a"},  // no UTF-8
       {"", std::string(), ""},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 #include "eskd/summary.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include <string>
 
@@ -84,21 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"first line shorter than <?xml", Lines({"<?x", kV6, kV3}), false, 0, 1},
         HeaderCase{"blank before <?xml", Lines({" <?xml", kV6, kV6}) + kBody, false, 0, 1},
         HeaderCase{"tab before <?xml", Lines({"\t<?xml", kV6, kV6}), false, 0, 1},
-        HeaderCase{"byte-order mark before <?xml", Lines({"\xEF\xBB\xBF<?xml", kV6, kV6}), false, 0, 1},
+        HeaderCase{"byte-order mark before <?xml", Lines({"\xEF\xBB\xBF<?xml", kV6, kV6}), false, 0,
+                   1},
         HeaderCase{"<?XML in capitals", Lines({"<?XML", kV6, kV6}), false, 0, 1},
-        HeaderCase{"version only in lower case", Header("<eSKDUpload version=\"6.0\">", kV6) + kBody, false, 0, 2},
-        HeaderCase{"eskdupload in lower case", Header(kV6, "<eskdupload Version=\"6.0\">") + kBody, false, 0, 3},
-        HeaderCase{"neither 3.0 nor 6.0", Header(kV6, "<eSKDUpload Version=\"5.0\">") + kBody, false, 0, 3},
-        HeaderCase{"markers in any order", Header("6.0 Version eSKDUpload", "3.0Version!eSKDUpload"), true, 3, -1},
+        HeaderCase{"version only in lower case",
+                   Header("<eSKDUpload version=\"6.0\">", kV6) + kBody, false, 0, 2},
+        HeaderCase{"eskdupload in lower case", Header(kV6, "<eskdupload Version=\"6.0\">") + kBody,
+                   false, 0, 3},
+        HeaderCase{"neither 3.0 nor 6.0", Header(kV6, "<eSKDUpload Version=\"5.0\">") + kBody,
+                   false, 0, 3},
+        HeaderCase{"markers in any order",
+                   Header("6.0 Version eSKDUpload", "3.0Version!eSKDUpload"), true, 3, -1},
         HeaderCase{"line 2 says 6.0, line 3 says 3.0", Header(kV6, kV3), true, 3, -1},
         HeaderCase{"line 2 says 3.0, line 3 says 6.0", Header(kV3, kV6), true, 6, -1},
         HeaderCase{"line 3 names both", Header(kV6, "eSKDUpload Version=\"6.0\" 3.0"), true, 3, -1},
-        HeaderCase{"3.0 inside a longer number", Header(kV6, "eSKDUpload Version=\"6.0\" id=13.05"), true, 3, -1},
-        HeaderCase{"empty file", "", true, 6, 0},
-        HeaderCase{"one line", "<?xml", true, 6, 1},
+        HeaderCase{"3.0 inside a longer number", Header(kV6, "eSKDUpload Version=\"6.0\" id=13.05"),
+                   true, 3, -1},
+        HeaderCase{"empty file", "", true, 6, 0}, HeaderCase{"one line", "<?xml", true, 6, 1},
         HeaderCase{"two lines", Lines({"<?xml", kV3}), true, 6, 2},
         HeaderCase{"LF line ends", Lines({"<?xml", kV3, kV3}, "\n"), true, 3, 3},
-        HeaderCase{"header line of 600 bytes", Header(kV6, (std::string(300, 'x') + kV3 + std::string(300, 'y')).c_str()), true, 3, -1}),
+        HeaderCase{"header line of 600 bytes",
+                   Header(kV6, (std::string(300, 'x') + kV3 + std::string(300, 'y')).c_str()), true,
+                   3, -1}),
     [](const auto& info) { return testing_fixture::CaseName(info.param.what); });
 
 struct BodyCase {
@@ -130,15 +138,16 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Cases, BodyScan,
     ::testing::Values(
-        BodyCase{"number with hyphen, then period",
-                 Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>", "after"}),
-                 "", "556677-8899", "201412", 3},
+        BodyCase{
+            "number with hyphen, then period",
+            Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>", "after"}), "",
+            "556677-8899", "201412", 3},
         BodyCase{"ten digits take a byte of the closing tag",
-                 Lines({"<OrgNr>5566778899</OrgNr>", "<Moms>", "<Period>201412</Period>"}),
-                 "", "5566778899<", "201412", 3},
+                 Lines({"<OrgNr>5566778899</OrgNr>", "<Moms>", "<Period>201412</Period>"}), "",
+                 "5566778899<", "201412", 3},
         BodyCase{"an empty element yields its closing tag",
-                 Lines({"<OrgNr></OrgNr>", "<Moms>", "<Period>201412</Period>"}),
-                 "", "</OrgNr>", "201412", 3},
+                 Lines({"<OrgNr></OrgNr>", "<Moms>", "<Period>201412</Period>"}), "", "</OrgNr>",
+                 "201412", 3},
         BodyCase{"tag at the end of the line gives no number",
                  Lines({"<OrgNr>", "<Moms>", "<Period>201412</Period>", "x"}), "", "", "201412", 4},
         BodyCase{"other period is emptied",
@@ -149,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "<Period>201501</Period>"}),
                  "", "556677-8899", "", 4},
         BodyCase{"Moms and Period on one line: no period",
-                 Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms><Period>201412</Period>", "x"}),
-                 "", "556677-8899", "", 3},
+                 Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms><Period>201412</Period>", "x"}), "",
+                 "556677-8899", "", 3},
         BodyCase{"OrgNr line is not searched for Moms",
-                 Lines({"<OrgNr>556677-8899</OrgNr><Moms>", "<Period>201412</Period>"}),
-                 "", "556677-8899", "", 2},
+                 Lines({"<OrgNr>556677-8899</OrgNr><Moms>", "<Period>201412</Period>"}), "",
+                 "556677-8899", "", 2},
         BodyCase{"later periods replace the earlier while the number is missing",
                  Lines({"<Moms>", "<Period>201411</Period>", "<Period>201412</Period>",
                         "<OrgNr>556677-8899</OrgNr>", "x"}),
@@ -163,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "<OrgNr>111111-1111</OrgNr>"}),
                  "", "556677-8899", "201412", 3},
         BodyCase{"filter of the first digits keeps the number",
-                 Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>"}),
-                 "556", "556677-8899", "201412", 3},
+                 Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>"}), "556",
+                 "556677-8899", "201412", 3},
         BodyCase{"filter that differs empties the number and stops",
-                 Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>"}),
-                 "557", "", "", 1},
+                 Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>"}), "557",
+                 "", "", 1},
         BodyCase{"ten digits without hyphen do not match a hyphenated number",
                  Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>"}),
                  "5566778899", "", "", 1},
@@ -181,16 +190,22 @@ INSTANTIATE_TEST_SUITE_P(
                         "<Period>201412</Period>"}),
                  "556", "", "", 2},
         BodyCase{"0x1A before the OrgNr line ends the scan",
-                 "<Moms>\r\n<Period>201412</Period>\r\n\x1A<OrgNr>556677-8899</OrgNr>\r\n",
-                 "", "", "201412", 2},
+                 "<Moms>\r\n<Period>201412</Period>\r\n\x1A<OrgNr>556677-8899</OrgNr>\r\n", "", "",
+                 "201412", 2},
         BodyCase{"NUL in the number is a byte of it",
-                 "<OrgNr>55\0"s "677-8899</OrgNr>\r\n<Moms>\r\n<Period>201412</Period>\r\n",
-                 "", "55\0"s "677-8899", "201412", 3},
+                 "<OrgNr>55\0"s
+                 "677-8899</OrgNr>\r\n<Moms>\r\n<Period>201412</Period>\r\n",
+                 "",
+                 "55\0"s
+                 "677-8899",
+                 "201412", 3},
         BodyCase{"LF line ends read the same",
                  Lines({"<OrgNr>556677-8899</OrgNr>", "<Moms>", "<Period>201412</Period>"}, "\n"),
                  "", "556677-8899", "201412", 3}),
     [](const auto& info) { return testing_fixture::CaseName(info.param.what); });
 
+#ifndef _WIN32
+// Only POSIX opens a folder as a file, which makes a read fail.
 TEST(ReadFileSummary, ReportsAReadError) {
   testing_fixture::TempDir dir;
   os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
@@ -198,5 +213,6 @@ TEST(ReadFileSummary, ReportsAReadError) {
   EXPECT_FALSE(eskd::ReadFileSummary(reader, "", "201412").has_value());
   EXPECT_EQ(reader.error(), EISDIR);
 }
+#endif
 
 }  // namespace

@@ -93,8 +93,8 @@ int wmain(int argc, wchar_t** argv) {
     const bool gone = WaitFor(seconds, [&] { return FindMain(caption) == nullptr; });
     return gone ? 0 : Fail("the dialog is still open");
   }
-  const HWND main = command == L"wait" ? WaitFor(seconds, [&] { return FindMain(caption); })
-                                      : FindMain(caption);
+  const HWND main =
+      command == L"wait" ? WaitFor(seconds, [&] { return FindMain(caption); }) : FindMain(caption);
   if (!main) return Fail("no dialog with that caption");
 
   if (command == L"wait") {
@@ -106,20 +106,20 @@ int wmain(int argc, wchar_t** argv) {
     // same font as the program's.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    HWND sample = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN),
-                                     nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR {
-                                       return FALSE;
-                                     }, 0);
+    HWND sample = CreateDialogParamW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
     if (!sample) return Fail("the template does not load");
     RECT units{0, 0, 361, 246};
     MapDialogRect(sample, &units);
     DestroyWindow(sample);
     std::printf("%ld %ld %ld %ld\n", client.right, client.bottom, units.right, units.bottom);
   } else if (command == L"rows") {
-    std::printf("%ld\n", static_cast<long>(SendMessageW(GetDlgItem(main, IDC_FILELIST),
-                                                          LVM_GETITEMCOUNT, 0, 0)));
+    std::printf("%ld\n", static_cast<long>(
+                             SendMessageW(GetDlgItem(main, IDC_FILELIST), LVM_GETITEMCOUNT, 0, 0)));
   } else if (command == L"text") {
-    std::printf("%s\n", Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+    std::printf("%s\n",
+                Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
   } else if (command == L"closed") {
     const bool closed = WaitFor(seconds, [&] { return FindOwned(main) == nullptr; });
     if (!closed) return Fail("a box of the dialog is still open");

@@ -1,14 +1,10 @@
 #include "tests/support/generated_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#include "tests/support/fixture.h"
 
 namespace bench_fixture {
 
@@ -58,13 +54,33 @@ std::string OrgNr(Random& rng) {
   return n + Digits(rng, 4);
 }
 
-const char* const kAmountTags[] = {
-    "ForsMomsEjAnnan", "UttagMoms",    "UlagMargbesk", "HyrinkomstFriv", "InkopVaruAnnatEg",
-    "InkopTjanstAnnatEg", "InkopTjanstUtomEg", "InkopVaruSverige", "InkopTjanstSverige",
-    "MomsUlagImport", "ForsVaruAnnatEg", "ForsVaruUtomEg", "InkopVaruMellan3p",
-    "ForsVaruMellan3p", "ForsTjSkskAnnatEg", "ForsTjOvrUtomEg", "ForsKopareSkskSverige",
-    "ForsOvrigt", "MomsUtgHog", "MomsUtgMedel", "MomsUtgLag", "MomsInkopUtgHog",
-    "MomsInkopUtgMedel", "MomsInkopUtgLag", "MomsImportUtgHog", "MomsIngAvdr", "MomsBetala"};
+const char* const kAmountTags[] = {"ForsMomsEjAnnan",
+                                   "UttagMoms",
+                                   "UlagMargbesk",
+                                   "HyrinkomstFriv",
+                                   "InkopVaruAnnatEg",
+                                   "InkopTjanstAnnatEg",
+                                   "InkopTjanstUtomEg",
+                                   "InkopVaruSverige",
+                                   "InkopTjanstSverige",
+                                   "MomsUlagImport",
+                                   "ForsVaruAnnatEg",
+                                   "ForsVaruUtomEg",
+                                   "InkopVaruMellan3p",
+                                   "ForsVaruMellan3p",
+                                   "ForsTjSkskAnnatEg",
+                                   "ForsTjOvrUtomEg",
+                                   "ForsKopareSkskSverige",
+                                   "ForsOvrigt",
+                                   "MomsUtgHog",
+                                   "MomsUtgMedel",
+                                   "MomsUtgLag",
+                                   "MomsInkopUtgHog",
+                                   "MomsInkopUtgMedel",
+                                   "MomsInkopUtgLag",
+                                   "MomsImportUtgHog",
+                                   "MomsIngAvdr",
+                                   "MomsBetala"};
 
 // Appends amount lines until `out` holds at least `size` bytes.
 void AmountLines(Random& rng, std::string& out, std::size_t size, const char* indent,
@@ -87,7 +103,8 @@ std::string Header(const std::string& version, const char* eol) {
   std::string dtd = version == "3.0" ? "eSKDUpload_3p0.dtd" : "eSKDUpload_6p0.dtd";
   std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
   s += eol;
-  s += "<!DOCTYPE eSKDUpload PUBLIC \"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD Version " +
+  s += "<!DOCTYPE eSKDUpload PUBLIC \"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD "
+       "Version " +
        version + "//SV\" \"https://www.skatteverket.se/eskd/" + dtd + "\">";
   s += eol;
   s += "<eSKDUpload Version=\"" + version + "\">";
@@ -130,7 +147,8 @@ std::string OtherFile(Random& rng, std::size_t size, bool binary) {
     s = "%PDF-1.4\n";
     while (s.size() < size) s += static_cast<char>(rng.Next() & 0xFF);
   } else {
-    while (s.size() < size) s += Digits(rng, 8) + ";" + Digits(rng, 4) + ";" + Digits(rng, 6) + "\r\n";
+    while (s.size() < size)
+      s += Digits(rng, 8) + ";" + Digits(rng, 4) + ";" + Digits(rng, 6) + "\r\n";
   }
   return s;
 }
@@ -152,11 +170,11 @@ File MakeFile(std::uint64_t seed, std::size_t index, bool large) {
   const char* eol = rng.Percent(10) ? "\n" : "\r\n";
   std::size_t size = rng.Between(1024, 3072);
   unsigned draw = static_cast<unsigned>(rng.Next() % 100);
-  Kind kind = large           ? Kind::kLarge
-              : draw < 60     ? Kind::kEskdWanted
-              : draw < 70     ? Kind::kEskdOtherPeriod
-              : draw < 90     ? Kind::kOtherXml
-                              : Kind::kOtherFile;
+  Kind kind = large       ? Kind::kLarge
+              : draw < 60 ? Kind::kEskdWanted
+              : draw < 70 ? Kind::kEskdOtherPeriod
+              : draw < 90 ? Kind::kOtherXml
+                          : Kind::kOtherFile;
   const char* ext = rng.Percent(5) ? ".XML" : ".xml";
   File f;
   switch (kind) {
@@ -226,20 +244,12 @@ FolderContents Walk(std::size_t files, std::uint64_t seed, Each each) {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("kan inte skapa " + path + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      throw std::runtime_error("kan inte skriva " + path + ": " + std::strerror(e));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) throw std::runtime_error("kan inte stänga " + path);
+  std::filesystem::path p = testing_fixture::FsPath(path);
+  if (std::filesystem::exists(p)) throw std::runtime_error("finns redan: " + path);
+  std::ofstream f(p, std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) throw std::runtime_error("kan inte skriva " + path);
 }
 
 }  // namespace
@@ -254,14 +264,14 @@ FolderContents GenerateFolder(const std::string& dir, std::size_t files, std::ui
 
 std::string CachedFolder(std::size_t files, std::uint64_t seed) {
   namespace fs = std::filesystem;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp && *tmp) ? tmp : "/tmp";
-  std::string dir = base + "/vorant-bench-v" + std::to_string(kGeneratorVersion) + "-n" +
-                    std::to_string(files) + "-s" + std::to_string(seed);
+  std::u8string base = fs::temp_directory_path().u8string();
+  std::string dir = std::string(base.begin(), base.end()) + "/vorant-bench-v" +
+                    std::to_string(kGeneratorVersion) + "-n" + std::to_string(files) + "-s" +
+                    std::to_string(seed);
   std::string stamp = dir + ".complete";
-  if (fs::exists(stamp)) return dir;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  if (fs::exists(testing_fixture::FsPath(stamp))) return dir;
+  fs::remove_all(testing_fixture::FsPath(dir));
+  fs::create_directories(testing_fixture::FsPath(dir));
   GenerateFolder(dir, files, seed);
   WriteFile(stamp, "");
   return dir;

@@ -1,0 +1,334 @@
+// What only Windows does to files and settings: sharing modes held by other
+// processes, names outside the ANSI code page, paths past 260 characters,
+// hard links, the registry and profile files of the system.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/default_folder.h"
+#include "config/settings_source.h"
+#include "eskd/adapt.h"
+#include "eskd/listing.h"
+#include "os/os.h"
+#include "os/windows1252.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using eskd::AdaptOutcome;
+using testing_fixture::EskdFile;
+using testing_fixture::FsPath;
+using testing_fixture::Quote;
+using testing_fixture::RunCommand;
+using testing_fixture::TempDir;
+
+const std::string kCli = VORANT_CLI;
+
+std::wstring Wide(std::string_view utf8) {
+  std::u16string u16 = os::Utf8ToUtf16(utf8);
+  return std::wstring(u16.begin(), u16.end());
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(FsPath(folder))) {
+    std::u8string n = e.path().filename().u8string();
+    names.insert(std::string(n.begin(), n.end()));
+  }
+  return names;
+}
+
+// A file held open by another process, without sharing, until destroyed.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr, my_out = nullptr;
+    CreatePipe(&child_in, &to_child_, &inherit, 0);
+    CreatePipe(&my_out, &child_out, &inherit, 0);
+    SetHandleInformation(to_child_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(my_out, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = child_in;
+    start.hStdOutput = child_out;
+    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring line = Wide(Quote(VORANT_HOLD_FILE) + " " + Quote(path));
+    ready_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                            &start, &process_) != 0;
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+    // The child says "ready" once it holds the file.
+    char said[6] = {};
+    DWORD n = 0;
+    ready_ = ready_ && ReadFile(my_out, said, sizeof said, &n, nullptr) && n == sizeof said;
+    CloseHandle(my_out);
+  }
+  ~HeldFile() {
+    CloseHandle(to_child_);  // the child's input ends: it lets go and ends
+    if (process_.hProcess) {
+      WaitForSingleObject(process_.hProcess, INFINITE);
+      CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  HANDLE to_child_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool ready_ = false;
+};
+
+const std::string kFel = EskdFile("3.0", "556677-8899", "201412");
+
+// Another process holding the source or the target open: the copy fails
+// with the file-error outcome, the source and an earlier copy keep their
+// bytes, and no temporary file is left.
+TEST(WindowsSharing, AFileHeldOpenByAnotherProcessFailsTheCopyAndChangesNothing) {
+  for (const char* held : {"f.xml", "Anpassad_f.xml"}) {
+    TempDir dir;
+    dir.Write("f.xml", kFel);
+    dir.Write("Anpassad_f.xml", "earlier copy");
+    {
+      HeldFile holder(dir.Path(held));
+      ASSERT_TRUE(holder.ready()) << held;
+      eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+      EXPECT_EQ(r.outcome, AdaptOutcome::kFileError) << held;
+      EXPECT_EQ(r.at,
+                std::string(held) == "f.xml" ? eskd::FailedAt::kSource : eskd::FailedAt::kTarget)
+          << held;
+      EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"})) << held;
+    }
+    // Read once the holder has let go.
+    EXPECT_EQ(dir.Read("f.xml"), kFel) << held;
+    EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy") << held;
+  }
+  // A listed file that another process holds gets no row; the rest stay.
+  TempDir dir;
+  dir.Write("a.xml", kFel);
+  dir.Write("b.xml", kFel);
+  dir.Write("c.xml", kFel);
+  HeldFile holder(dir.Path("b.xml"));
+  ASSERT_TRUE(holder.ready());
+  std::vector<std::string> names;
+  for (const eskd::FileRow& row : eskd::ListFolder(dir.path(), "")) names.push_back(row.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.xml", "c.xml"}));
+}
+
+// A name that the ANSI code page cannot spell is listed, adapted and
+// written back under its own name, through the library and the command
+// line alike; a folder so named is taken from the command line as well.
+TEST(WindowsNames, ANameOutsideWindows1252IsListedAndAdapted) {
+  TempDir dir;
+  const std::string folder = dir.Path("Bokföring Łódź");
+  const std::string name = "Łódź_moms.xml";
+  dir.Write("Bokföring Łódź/" + name, kFel);
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(folder, "");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, name);
+
+  auto r = RunCommand(kCli + " adapt " + Quote(os::JoinPath(folder, name)));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, eskd::OutcomeText(AdaptOutcome::kCopied, name) + "\n");
+  r = RunCommand(kCli + " list " + Quote(folder));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Anpassad_Łódź_moms.xml\t556677-8899\t201412\tOK\n"
+            "Łódź_moms.xml\t556677-8899\t201412\tFEL\n");
+  // Its header lines hold no "3" but those of the version.
+  EXPECT_EQ(dir.Read("Bokföring Łódź/Anpassad_" + name), EskdFile("6.0", "556677-8899", "201412"));
+}
+
+// No 260-character limit: a folder deep enough that its files' paths are
+// longer is listed and adapted.
+TEST(WindowsPaths, PathsPast260CharactersWork) {
+  TempDir dir;
+  std::string relative;
+  while (relative.size() < 300) relative += std::string(40, 'd') + "/";
+  dir.Write(relative + "f.xml", kFel);
+  const std::string folder = dir.Path(relative);
+  ASSERT_GT(folder.size(), 300u);
+  EXPECT_EQ(eskd::ListFolder(folder, "").size(), 1u);
+  EXPECT_EQ(eskd::AdaptFile(folder, "f.xml", "FEL").outcome, AdaptOutcome::kCopied);
+  // Seen through the system's own long form of the path.
+  std::wstring pattern = L"\\\\?\\" + Wide(folder) + L"*";
+  std::replace(pattern.begin() + 4, pattern.end(), L'/', L'\\');
+  std::set<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    std::wstring n = found.cFileName;
+    if (n != L"." && n != L"..") names.insert(os::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  EXPECT_EQ(names, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+}
+
+// The open folder is pinned: nobody can rename it away while it is used,
+// so the steps inside it reach the folder that was listed.
+TEST(WindowsPaths, AnOpenFolderCannotBeRenamedAway) {
+  TempDir dir;
+  dir.MakeDir("folder");
+  os::Error error;
+  os::Folder folder = os::Folder::Open(dir.Path("folder"), error);
+  ASSERT_TRUE(folder.is_open()) << error.Text();
+  EXPECT_FALSE(MoveFileExW(Wide(dir.Path("folder")).c_str(), Wide(dir.Path("moved")).c_str(), 0));
+  EXPECT_TRUE(dir.Exists("folder"));
+}
+
+// A target that is the source itself, through a hard link, is refused:
+// the source keeps its bytes.
+TEST(WindowsPaths, ATargetHardLinkedToTheSourceIsRefused) {
+  TempDir dir;
+  dir.Write("f.xml", kFel);
+  ASSERT_TRUE(CreateHardLinkW(Wide(dir.Path("Anpassad_f.xml")).c_str(),
+                              Wide(dir.Path("f.xml")).c_str(), nullptr));
+  eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+  EXPECT_EQ(r.outcome, AdaptOutcome::kFileError);
+  EXPECT_EQ(r.error, os::kErrSameFile);
+  EXPECT_EQ(dir.Read("f.xml"), kFel);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+}
+
+// A copy ended from outside before it is complete leaves nothing behind:
+// the system removes the unfinished file with the ended process.
+TEST(WindowsCopy, AnEndedCopyLeavesNoTemporaryFile) {
+  TempDir dir;
+  std::string big = kFel;
+  const std::string row = "    <Rad>" + std::string(100, '3') + "</Rad>\r\n";
+  big.reserve(64 << 20);
+  while (big.size() < (64 << 20)) big += row;
+  dir.Write("f.xml", big);
+  dir.Write("Anpassad_f.xml", "earlier copy");
+
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  std::wstring line = Wide(kCli + " adapt " + Quote(dir.Path("f.xml")));
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &start, &process));
+  // End it as soon as its temporary file is there.
+  bool seen = false;
+  while (!seen && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+    for (const std::string& name : Entries(dir.path())) seen = seen || name.starts_with(".vorant-");
+  }
+  TerminateProcess(process.hProcess, 1);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(seen) << "the copy ended before it could be stopped";
+  // The server may close the ended process's handles a moment later.
+  std::set<std::string> entries;
+  for (int i = 0; i < 100; ++i) {
+    entries = Entries(dir.path());
+    if (entries.size() == 2) break;
+    Sleep(20);
+  }
+  EXPECT_EQ(entries, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+  EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy");
+}
+
+// The settings of the system: values added with reg.exe in both registry
+// views, profile files in the Windows directory written as Windows-1252.
+class WindowsSettings : public ::testing::Test {
+ protected:
+  static constexpr const char* kKey =
+      "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe";
+
+  void TearDown() override {
+    for (const char* view : {"/reg:32", "/reg:64"})
+      Reg(std::string("delete ") + Quote(kKey) + " /f " + view);
+    for (const char* profile : {"lumobok.ini", "lumofor.ini"})
+      fs::remove(WindowsFolder() / profile);
+  }
+
+  static void Reg(const std::string& args) { RunCommand("reg.exe " + args); }
+  static void SetBokIni(const std::string& value, const char* view) {
+    RunCommand("reg.exe add " + Quote(kKey) + " /v BokIni /t REG_SZ /d " + Quote(value) + " /f " +
+               view);
+  }
+
+  static fs::path WindowsFolder() {
+    wchar_t folder[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(folder, MAX_PATH);
+    return fs::path(std::wstring(folder, n));
+  }
+
+  // A profile file whose "Path" is `path` written in Windows-1252.
+  static void WriteProfile(const fs::path& file, const std::string& path) {
+    std::ofstream f(file, std::ios::binary);
+    f << "[Company]\r\nPath=" << os::Utf8ToCp1252(path) << "\r\n";
+  }
+
+  static std::string DefaultFolderByCli() {
+    auto r = RunCommand(kCli + " default-folder");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(WindowsSettings, TheRegistryIsReadIn32BitViewFirstThenThe64BitView) {
+  const std::string program = dir.Path("Program") + "\\";
+  const std::string program64 = dir.Path("Program64") + "\\";
+  dir.Write("Program/LumoBok.ini", "[Company]\r\nPath=D:\\Data\\Firma32\r\n");
+  dir.Write("Program64/LumoBok.ini", "[Company]\r\nPath=D:\\Data\\Firma64\r\n");
+  auto source = config::MakeSystemSettingsSource();
+
+  EXPECT_EQ(DefaultFolderByCli(), "C:\\\n");
+  SetBokIni(program64, "/reg:64");
+  EXPECT_EQ(config::GetAppPathsFolder(*source), "D:\\Data\\Firma64\\eSKD");
+  SetBokIni(program, "/reg:32");
+  EXPECT_EQ(config::GetAppPathsFolder(*source), "D:\\Data\\Firma32\\eSKD");
+  EXPECT_EQ(DefaultFolderByCli(), "D:\\Data\\Firma32\\eSKD\n");
+
+  // A value that does not fit 260 bytes is none; the other view is not asked.
+  SetBokIni(std::string(260, 'x'), "/reg:32");
+  EXPECT_EQ(source->RegistryValue(
+                "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe", "BokIni"),
+            std::nullopt);
+  SetBokIni(std::string(259, 'x'), "/reg:32");
+  EXPECT_EQ(source->RegistryValue(
+                "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe", "BokIni"),
+            std::string(259, 'x'));
+}
+
+TEST_F(WindowsSettings, ProfilesInTheWindowsFolderAreWindows1252AndTheFolderMustExist) {
+  // "lumobok.ini" names a folder that exists, with an "ESKD" beneath it in
+  // another case: the text as written, with "\ESKD", is the folder.
+  dir.MakeDir("Bokföring/Företag/eskd");
+  const std::string company = dir.Path("Bokföring\\Företag");
+  WriteProfile(WindowsFolder() / "lumobok.ini", company);
+  EXPECT_EQ(DefaultFolderByCli(), company + "\\ESKD\n");
+  auto r = RunCommand(kCli + " list");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  // Without "ESKD" beneath it, the bare folder.
+  fs::remove(FsPath(dir.Path("Bokföring/Företag/eskd")));
+  EXPECT_EQ(DefaultFolderByCli(), company + "\n");
+
+  // A "Path" in "lumobok.ini" that names no folder: "lumofor.ini" is not
+  // read, and the start folder stays.
+  WriteProfile(WindowsFolder() / "lumobok.ini", dir.Path("missing"));
+  WriteProfile(WindowsFolder() / "lumofor.ini", company);
+  EXPECT_EQ(DefaultFolderByCli(), "C:\\\n");
+  fs::remove(WindowsFolder() / "lumobok.ini");
+  EXPECT_EQ(DefaultFolderByCli(), company + "\n");
+}
+
+}  // namespace
