@@ -1,3 +1,4 @@
+#include <clocale>
 #include <csignal>
 #include <new>
 
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE
   // A closed pipe is a failed write, reported as such, not a silent end.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef LC_MESSAGES
+  // The system's texts for its errors in the user's language.
+  std::setlocale(LC_MESSAGES, "");
 #endif
   os::RemovePendingFilesOnTermination();
   try {

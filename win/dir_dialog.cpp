@@ -23,9 +23,9 @@ BOOL CDirDialog::Browse(HWND owner) {
   if (!m_strRootFolder.empty()) {
     IShellFolder* desktop = nullptr;
     if (SUCCEEDED(SHGetDesktopFolder(&desktop))) {
-      HRESULT parsed = desktop->ParseDisplayName(
-          owner, nullptr, m_strRootFolder.data(), nullptr,
-          reinterpret_cast<PIDLIST_RELATIVE*>(&root.pidl), nullptr);
+      HRESULT parsed =
+          desktop->ParseDisplayName(owner, nullptr, m_strRootFolder.data(), nullptr,
+                                    reinterpret_cast<PIDLIST_RELATIVE*>(&root.pidl), nullptr);
       desktop->Release();
       if (FAILED(parsed)) return FALSE;
     }
