@@ -20,6 +20,7 @@
 #include "bench/settings.h"
 #include "config/settings_source.h"
 #include "eskd/listing.h"
+#include "tests/support/fake_settings.h"
 #include "ui/dir_dialog.h"
 
 namespace {
@@ -27,22 +28,11 @@ namespace {
 constexpr int kRepetitions = 10;
 constexpr std::size_t kFiles = 10000;
 
-// Every Windows path lies in one empty folder: the dialog starts there.
-class EmptySettings : public config::SettingsSource {
- public:
-  explicit EmptySettings(std::string folder) : folder_(std::move(folder)) {}
-  std::optional<std::string> RegistryValue(std::string_view, std::string_view) const override {
-    return std::nullopt;
-  }
-  std::string ProfileString(std::string_view, std::string_view, std::string_view) const override {
-    return "";
-  }
-  bool PathExists(std::string_view) const override { return false; }
-  std::string NativePath(std::string_view) const override { return folder_; }
-
- private:
-  std::string folder_;
-};
+testing_fixture::FakeSettings StartingIn(const std::string& folder) {
+  testing_fixture::FakeSettings settings;
+  settings.native_otherwise = folder;
+  return settings;
+}
 
 class NoMessages : public app::MessageBoxes {
  public:
@@ -60,7 +50,8 @@ class FixedChooser : public ui::FolderChooser {
 struct Dialog {
   std::string start;
   std::string folder;
-  EmptySettings settings;
+  // Every Windows path lies in the one empty folder: the dialog starts there.
+  testing_fixture::FakeSettings settings;
   NoMessages messages;
   FixedChooser chooser;
   app::CVORANTDlg dlg;
@@ -68,7 +59,7 @@ struct Dialog {
   Dialog()
       : start(bench_fixture::CachedFolder(0, bench_settings::Seed())),
         folder(bench_fixture::CachedFolder(kFiles, bench_settings::Seed())),
-        settings(start),
+        settings(StartingIn(start)),
         dlg(settings, messages, chooser) {
     dlg.show();
     QApplication::processEvents();

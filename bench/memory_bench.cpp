@@ -38,7 +38,14 @@ Child RunCli(const std::vector<std::string>& args) {
   std::string program = VORANT_CLI;
   argv.push_back(program.data());
   std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
+  std::vector<std::string> env;  // "NAME=value" words set the child's environment
+  for (std::string& a : copy) {
+    if (a.find('=') != std::string::npos && a.find('/') > a.find('=')) {
+      env.push_back(a);
+    } else {
+      argv.push_back(a.data());
+    }
+  }
   argv.push_back(nullptr);
 
   auto start = std::chrono::steady_clock::now();
@@ -47,6 +54,7 @@ Child RunCli(const std::vector<std::string>& args) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
+    for (std::string& e : env) ::putenv(e.data());
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -85,6 +93,18 @@ struct Scratch {
     return dir + "/" + kSource;
   }
 };
+
+// A file that begins with `head` and then holds a line of a gigabyte of
+// zero bytes, sparse on disk, followed by `tail`.
+void WriteWithGigabyteLine(const std::string& path, const std::string& head,
+                           const std::string& tail) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool ok = fd >= 0 && ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+            ::lseek(fd, 1ll << 30, SEEK_CUR) > 0 &&
+            ::write(fd, tail.data(), tail.size()) == static_cast<ssize_t>(tail.size());
+  if (fd >= 0) ::close(fd);
+  if (!ok) throw std::runtime_error("kan inte skriva " + path);
+}
 
 Scratch& Dirs() {
   static Scratch scratch;
@@ -131,6 +151,45 @@ void Register() {
   Add("Memory/adapt/50MB-source", {"adapt", Dirs().Source(50u << 20)});
   bench_ratios::Compare("adapt memory, 50 MB vs tiny source", "Memory/adapt/50MB-source",
                         "Memory/adapt/tiny-source", 1.1, kPeak);
+
+  // One line of a gigabyte: what the rules read of it costs a buffer, no
+  // more. The "FEL" upload's body is that line.
+  const std::string huge_dir = Dirs().Folder();
+  const std::string huge = huge_dir + "/" + kSource;
+  WriteWithGigabyteLine(huge,
+                        "<?xml version=\"1.0\"?>\r\n<!DOCTYPE eSKDUpload PUBLIC "
+                        "\"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD Version 3.0"
+                        "//SV\">\r\n<eSKDUpload Version=\"3.0\">\r\n"
+                        "<OrgNr>556677-8899</OrgNr>\r\n<Moms>\r\n<Period>201412</Period>\r\n",
+                        "\r\n</Moms>\r\n</eSKDUpload>\r\n");
+  Add("Memory/list/1GB-line", {"list", huge_dir});
+  bench_ratios::Compare("list memory, a 1 GB line vs empty folder", "Memory/list/1GB-line",
+                        "Memory/list/empty-folder", 1.1, kPeak);
+  Add("Memory/adapt/1GB-line", {"adapt", huge});
+  bench_ratios::Compare("adapt memory, a 1 GB line vs tiny source", "Memory/adapt/1GB-line",
+                        "Memory/adapt/tiny-source", 1.1, kPeak);
+
+  // default-folder over a registry file with a gigabyte line before the
+  // value it looks for, against a small one.
+  const std::string small_prefix = Dirs().Folder();
+  const std::string huge_prefix = Dirs().Folder();
+  const std::string reg_head = "WINE REGISTRY Version 2\n#arch=win32\n\n";
+  const std::string reg_tail =
+      "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\App Paths\\\\LumoBok.Exe]\n"
+      "\"BokIni\"=\"C:\\\\Bok\\\\\"\n";
+  WriteWithGigabyteLine(huge_prefix + "/system.reg", reg_head, reg_tail);
+  {
+    std::FILE* f = std::fopen((small_prefix + "/system.reg").c_str(), "wb");
+    std::string bytes = reg_head + reg_tail;
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f)) {
+      throw std::runtime_error("kan inte skriva system.reg");
+    }
+  }
+  Add("Memory/default-folder/small-registry", {"default-folder", "WINEPREFIX=" + small_prefix});
+  Add("Memory/default-folder/1GB-line-registry", {"default-folder", "WINEPREFIX=" + huge_prefix});
+  bench_ratios::Compare("default-folder memory, a 1 GB registry line vs a small registry",
+                        "Memory/default-folder/1GB-line-registry",
+                        "Memory/default-folder/small-registry", 1.1, kPeak);
 }
 
 }  // namespace

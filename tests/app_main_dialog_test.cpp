@@ -22,36 +22,17 @@
 #include "app/help.h"
 #include "eskd/adapt.h"
 #include "eskd/texts.h"
+#include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 #include "tests/ui_qt_app.h"
 
 namespace {
 
 using testing_fixture::EskdFile;
+using testing_fixture::FakeSettings;
 using testing_fixture::TempDir;
 
 const QString kCaption = QString::fromUtf8(eskd::kCaption.data(), eskd::kCaption.size());
-
-// Settings read from tables: registry value, "Path" per profile file,
-// existing Windows paths, and where Windows paths lie natively.
-class FakeSettings : public config::SettingsSource {
- public:
-  std::optional<std::string> registry;
-  std::map<std::string, std::string> profile_paths;
-  std::set<std::string> existing;
-  std::map<std::string, std::string> native;
-
-  std::optional<std::string> RegistryValue(std::string_view, std::string_view) const override { return registry; }
-  std::string ProfileString(std::string_view file, std::string_view, std::string_view) const override {
-    auto it = profile_paths.find(std::string(file));
-    return it == profile_paths.end() ? "" : it->second;
-  }
-  bool PathExists(std::string_view path) const override { return existing.count(std::string(path)) != 0; }
-  std::string NativePath(std::string_view path) const override {
-    auto it = native.find(std::string(path));
-    return it == native.end() ? "/nonexistent" : it->second;
-  }
-};
 
 class RecordingMessages : public app::MessageBoxes {
  public:
@@ -85,6 +66,7 @@ class MainDialogTest : public ::testing::Test {
     testing_fixture::QtApp();
     // The start folder "C:\" lies in `folder_` unless a test says otherwise.
     settings_.native["C:\\"] = folder_.path();
+    settings_.native_otherwise = "/nonexistent";
   }
 
   void Construct() {
@@ -144,15 +126,15 @@ TEST_F(MainDialogTest, StartListsOnceFromTheFolderOfTheLastStageThatFoundOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    settings_.registry.reset();
-    settings_.profile_paths.clear();
+    settings_.bok_ini.reset();
+    settings_.company_paths.clear();
     if (c.registry) {
-      settings_.registry = "D:\\Prog\\";
-      settings_.profile_paths["D:\\Prog\\LumoBok.ini"] = "D:\\A";
+      settings_.bok_ini = "D:\\Prog\\";
+      settings_.company_paths["D:\\Prog\\LumoBok.ini"] = "D:\\A";
       settings_.native["D:\\A\\eSKD"] = stage1.path();
     }
     if (c.profile) {
-      settings_.profile_paths["lumobok.ini"] = "E:\\B";
+      settings_.company_paths["lumobok.ini"] = "E:\\B";
       settings_.existing.insert("E:\\B\\ESKD");
       settings_.native["E:\\B\\ESKD"] = stage2.path();
     }
