@@ -92,6 +92,7 @@ bool LineReader::Buffer(std::size_t want) {
     } else {
       std::size_t from = len_;
       len_ += n;
+      read_size_ = std::min(capacity_, read_size_ * 2);  // as Fill() does
       CutAtCtrlZ(from);
     }
   }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -149,17 +150,6 @@ Error TargetRefusal(int dir, const char* target) {
 
 // ---- File ------------------------------------------------------------
 
-File::~File() { Close(); }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 void File::Close() {
   CloseFd(Fd(handle_));
   handle_ = kNone;
@@ -196,17 +186,6 @@ Folder::~Folder() {
   if (impl_->dir) ::closedir(impl_->dir);
   CloseFd(impl_->fd);
   delete impl_;
-}
-
-Folder::Folder(Folder&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    Folder old(std::move(*this));
-    impl_ = other.impl_;
-    other.impl_ = nullptr;
-  }
-  return *this;
 }
 
 Folder Folder::Open(const std::string& path, Error& error) {
@@ -272,8 +251,16 @@ File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) cons
     error = Error{kErrInvalid};
     return File();
   }
-  std::string n(name);
-  return OpenRegular(impl_->fd, n.c_str(), kind == Kind::kFile, error);
+  // A name of the folder fits NAME_MAX; copied on the stack, as this runs
+  // once for every file listed.
+  char n[NAME_MAX + 1];
+  if (name.size() > NAME_MAX) {
+    error = Error{ENAMETOOLONG};
+    return File();
+  }
+  name.copy(n, name.size());
+  n[name.size()] = '\0';
+  return OpenRegular(impl_->fd, n, kind == Kind::kFile, error);
 }
 
 std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) const {
@@ -336,21 +323,6 @@ Replacement Folder::Replace(std::string_view target, Error& error) {
   }
   error = Error{EEXIST};
   return Replacement();
-}
-
-Replacement::~Replacement() { Discard(); }
-
-Replacement::Replacement(Replacement&& other) noexcept : impl_(other.impl_) {
-  other.impl_ = nullptr;
-}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    impl_ = other.impl_;
-    other.impl_ = nullptr;
-  }
-  return *this;
 }
 
 void Replacement::Discard() {

@@ -268,17 +268,6 @@ std::string Error::Text() const {
 
 // ---- File ------------------------------------------------------------
 
-File::~File() { Close(); }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 void File::Close() {
   if (handle_ != kNone) CloseHandle(AsHandle(handle_));
   handle_ = kNone;
@@ -316,17 +305,6 @@ Folder::~Folder() {
   if (!impl_) return;
   CloseHandle(impl_->handle);
   delete impl_;
-}
-
-Folder::Folder(Folder&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    Folder old(std::move(*this));
-    impl_ = other.impl_;
-    other.impl_ = nullptr;
-  }
-  return *this;
 }
 
 Folder Folder::Open(const std::string& path, Error& error) {
@@ -463,21 +441,6 @@ Replacement Folder::Replace(std::string_view target, Error& error) {
   }
   error = Error{ERROR_FILE_EXISTS};
   return Replacement();
-}
-
-Replacement::~Replacement() { Discard(); }
-
-Replacement::Replacement(Replacement&& other) noexcept : impl_(other.impl_) {
-  other.impl_ = nullptr;
-}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    impl_ = other.impl_;
-    other.impl_ = nullptr;
-  }
-  return *this;
 }
 
 void Replacement::Discard() {

@@ -1,0 +1,46 @@
+// Owning and moving the handles: the same on every system, whatever each
+// system's file, folder and replacement hold.
+#include <utility>
+
+#include "os/os.h"
+
+namespace os {
+
+File::~File() { Close(); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
+Folder::Folder(Folder&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Folder old(std::move(*this));
+    impl_ = other.impl_;
+    other.impl_ = nullptr;
+  }
+  return *this;
+}
+
+Replacement::~Replacement() { Discard(); }
+
+Replacement::Replacement(Replacement&& other) noexcept : impl_(other.impl_) {
+  other.impl_ = nullptr;
+}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    impl_ = other.impl_;
+    other.impl_ = nullptr;
+  }
+  return *this;
+}
+
+}  // namespace os
