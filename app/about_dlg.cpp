@@ -1,8 +1,8 @@
 #include "app/about_dlg.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QKeyEvent>
 
 #include "app/dialog_units.h"
 #include "app/resources.h"

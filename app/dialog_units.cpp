@@ -17,7 +17,8 @@ int Scale(int units, int base, int divisor) {
 
 DialogUnits DialogUnits::ForFont(const QFont& font) {
   const QFontMetrics metrics(font);
-  static const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  static const QString kLetters =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const int letters = metrics.horizontalAdvance(kLetters);
   return {(letters / 26 + 1) / 2, metrics.height()};
 }

@@ -80,8 +80,8 @@ void QtMessageBoxes::Show(QWidget* owner, const QString& caption, const QString&
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   const QMargins margins = layout->contentsMargins();
   const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box) + 16;
-  const int max_width = screen->availableGeometry().width() - margins.left() -
-                        margins.right() - icon_width - frame;
+  const int max_width =
+      screen->availableGeometry().width() - margins.left() - margins.right() - icon_width - frame;
   label->setText(BreakLines(text, label->font(), max_width).join(QLatin1Char('\n')));
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   buttons->button(QDialogButtonBox::Ok)->setFocus();

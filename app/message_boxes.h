@@ -27,8 +27,7 @@ class MessageBoxes {
 // the screen is wide enough for it, so a file name is always seen whole.
 class QtMessageBoxes : public MessageBoxes {
  public:
-  void Show(QWidget* owner, const QString& caption, const QString& text,
-            MessageIcon icon) override;
+  void Show(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) override;
 };
 
 // The lines of `text` in `font` when no line may be wider than `max_width`

@@ -34,10 +34,12 @@ QString Caption() { return FromUtf8(eskd::kCaption); }
 QGroupBox* MakeGroupBox(const QString& title, const QRect& rect, QWidget* parent) {
   auto* box = new QGroupBox(title, parent);
   const int half = box->fontMetrics().height() / 2;
-  box->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
-      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-      " left: 6px; padding: 0px 2px; }").arg(half));
+  box->setStyleSheet(
+      QStringLiteral(
+          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+          " left: 6px; padding: 0px 2px; }")
+          .arg(half));
   box->setGeometry(rect);
   return box;
 }
@@ -127,7 +129,9 @@ void CVORANTDlg::RefreshList() {
   m_listFiles->SetRows(behaviour_.Rows());
 }
 
-void CVORANTDlg::OnChangeOrgNr() { Apply(behaviour_.ChangeFilter(m_editOrgNr->text().toStdString())); }
+void CVORANTDlg::OnChangeOrgNr() {
+  Apply(behaviour_.ChangeFilter(m_editOrgNr->text().toStdString()));
+}
 
 void CVORANTDlg::OnBrowse() {
   ui::CDirDialog dialog(chooser_);

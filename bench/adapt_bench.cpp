@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "eskd/adapt.h"
+#include "tests/support/generated_folder.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ class SourceFolders {
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
     std::string bytes_ = bench_fixture::LargeFelUpload(bytes, bench_settings::Seed());
     std::FILE* f = std::fopen((tmpl + "/" + kSource).c_str(), "wb");
-    if (!f || std::fwrite(bytes_.data(), 1, bytes_.size(), f) != bytes_.size() || std::fclose(f) != 0) {
+    if (!f || std::fwrite(bytes_.data(), 1, bytes_.size(), f) != bytes_.size() ||
+        std::fclose(f) != 0) {
       throw std::runtime_error("kan inte skriva källfilen");
     }
     return dirs_.emplace(bytes, tmpl).first->second;
@@ -95,7 +96,8 @@ void AdaptCore(benchmark::State& state) {
 
 void Register() {
   for (std::int64_t size : {std::int64_t{1} << 20, std::int64_t{50} << 20}) {
-    for (auto [name, fn] : {std::pair{"Adapt/floor", &AdaptFloor}, std::pair{"Adapt/core", &AdaptCore}}) {
+    for (auto [name, fn] :
+         {std::pair{"Adapt/floor", &AdaptFloor}, std::pair{"Adapt/core", &AdaptCore}}) {
       bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
           ->Arg(size)
           ->Unit(benchmark::kMillisecond)
@@ -105,8 +107,7 @@ void Register() {
     }
     std::string n = std::to_string(size);
     std::string label = "adaptation " + std::to_string(size >> 20) + " MB";
-    bench_ratios::Compare(label + " (real)", "Adapt/core/" + n,
-                          "Adapt/floor/" + n, 1.5);
+    bench_ratios::Compare(label + " (real)", "Adapt/core/" + n, "Adapt/floor/" + n, 1.5);
   }
 }
 

@@ -15,12 +15,12 @@
 
 #include "app/message_boxes.h"
 #include "app/vorant_dlg.h"
-#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "config/settings_source.h"
 #include "eskd/listing.h"
 #include "tests/support/fake_settings.h"
+#include "tests/support/generated_folder.h"
 #include "ui/dir_dialog.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 
-#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "eskd/listing.h"
+#include "tests/support/generated_folder.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ void Register() {
   const std::size_t sizes[] = {1000, 10000, 100000};
   for (std::size_t n : sizes) {
     if (n > bench_settings::MaxFiles()) continue;
-    for (auto [name, fn] : {std::pair{"Listing/floor", &ListingFloor},
-                            std::pair{"Listing/core", &ListingCore}}) {
+    for (auto [name, fn] :
+         {std::pair{"Listing/floor", &ListingFloor}, std::pair{"Listing/core", &ListingCore}}) {
       bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
           ->Arg(static_cast<std::int64_t>(n))
           ->Unit(benchmark::kMillisecond)

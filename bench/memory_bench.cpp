@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/generated_folder.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
+#include "tests/support/generated_folder.h"
 
 namespace {
 

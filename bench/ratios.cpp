@@ -90,9 +90,12 @@ bool Value(const CollectingReporter::Figures& f, const std::string& metric, doub
 std::string Show(double v, const std::string& metric) {
   char buf[64];
   if (metric.empty() || metric == kCpuTime) {
-    if (v >= 1) std::snprintf(buf, sizeof buf, "%.3f s", v);
-    else if (v >= 1e-3) std::snprintf(buf, sizeof buf, "%.2f ms", v * 1e3);
-    else std::snprintf(buf, sizeof buf, "%.1f us", v * 1e6);
+    if (v >= 1)
+      std::snprintf(buf, sizeof buf, "%.3f s", v);
+    else if (v >= 1e-3)
+      std::snprintf(buf, sizeof buf, "%.2f ms", v * 1e3);
+    else
+      std::snprintf(buf, sizeof buf, "%.1f us", v * 1e6);
   } else {
     std::snprintf(buf, sizeof buf, "%.0f %s", v, metric.c_str());
   }

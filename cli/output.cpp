@@ -53,8 +53,7 @@ std::string Shown(std::string_view name, const Output& to) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     // C1 controls in UTF-8 (U+0080 to U+009F) drive terminals as well.
-    bool c1 = c == 0xC2 && i + 1 < name.size() &&
-              static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+    bool c1 = c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
               static_cast<unsigned char>(name[i + 1]) <= 0x9F;
     if (c < 0x20 || c == 0x7F || c1) {
       if (c1) c = static_cast<unsigned char>(name[++i]);

@@ -33,9 +33,15 @@ std::optional<Decoded> DecodeEscaped(std::string_view s, char end_char) {
   while (i < s.size() && s[i] != end_char) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       char e = s[++i];
-      char16_t simple = e == 'a' ? u'\a' : e == 'b' ? u'\b' : e == 'e' ? u'\x1b' : e == 'f' ? u'\f'
-                      : e == 'n' ? u'\n' : e == 'r' ? u'\r' : e == 't' ? u'\t' : e == 'v' ? u'\v'
-                      : u'\0';
+      char16_t simple = e == 'a'   ? u'\a'
+                        : e == 'b' ? u'\b'
+                        : e == 'e' ? u'\x1b'
+                        : e == 'f' ? u'\f'
+                        : e == 'n' ? u'\n'
+                        : e == 'r' ? u'\r'
+                        : e == 't' ? u'\t'
+                        : e == 'v' ? u'\v'
+                                   : u'\0';
       if (simple != u'\0') {
         units += simple;
         ++i;

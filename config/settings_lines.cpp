@@ -7,8 +7,7 @@ namespace config {
 SettingsLines::SettingsLines(std::string_view text)
     : data_(text.data()), len_(text.size()), at_end_(true) {}
 
-SettingsLines::SettingsLines(const os::File& file)
-    : file_(&file), buffer_(new char[kMaxLine]) {
+SettingsLines::SettingsLines(const os::File& file) : file_(&file), buffer_(new char[kMaxLine]) {
   data_ = buffer_.get();
 }
 

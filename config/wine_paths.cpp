@@ -39,8 +39,7 @@ std::optional<WindowsPath> ParseWindowsPath(std::string_view text) {
   return path;
 }
 
-std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
-                                                 std::string_view name) {
+std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   if (EntryExists(os::JoinPath(folder, name))) return std::string(name);
   os::Error error;

@@ -4,9 +4,9 @@
 
 #include "config/profile.h"
 #include "config/registry_hive.h"
+#include "config/wine_paths.h"
 #include "os/os.h"
 #include "os/windows1252.h"
-#include "config/wine_paths.h"
 
 namespace config {
 
@@ -101,8 +101,8 @@ std::unique_ptr<SettingsSource> MakeWinePrefixSource() {
   const char* home_env = std::getenv("HOME");
   std::string home = home_env && *home_env ? home_env : "/";
   const char* prefix_env = std::getenv("WINEPREFIX");
-  std::string prefix = prefix_env && *prefix_env ? prefix_env
-                                                 : (home == "/" ? "" : home) + "/.wine";
+  std::string prefix =
+      prefix_env && *prefix_env ? prefix_env : (home == "/" ? "" : home) + "/.wine";
   return std::make_unique<WinePrefixSource>(std::move(prefix), std::move(home));
 }
 

@@ -8,7 +8,7 @@ namespace eskd {
 namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kSmallestBuffer = 64;
-}
+}  // namespace
 
 LineReader::LineReader(const os::File* file, std::size_t buffer_size)
     : file_(file),
@@ -84,7 +84,8 @@ bool LineReader::Buffer(std::size_t want) {
       break;
     }
     os::Error error;
-    std::size_t n = file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_), error);
+    std::size_t n =
+        file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_), error);
     if (!error.ok()) {
       error_ = error.code;
     } else if (n == 0) {

@@ -127,15 +127,15 @@ class LineReader {
   const os::File* file_ = nullptr;
   std::unique_ptr<char[]> storage_;
   std::size_t capacity_ = 0;
-  std::size_t read_size_ = 0;  // what the next read asks for
-  std::string spill_;          // a line that crossed a buffer's end
+  std::size_t read_size_ = 0;   // what the next read asks for
+  std::string spill_;           // a line that crossed a buffer's end
   const char* data_ = nullptr;  // buffered bytes: [pos_, len_)
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  bool at_end_ = false;     // no more bytes will come from the source
-  bool pending_cr_ = false; // a CR ended the previous buffer
-  bool skip_line_ = false;  // the next line is to be passed over
-  bool in_line_ = false;    // ReadPiece delivered part of a line
+  bool at_end_ = false;      // no more bytes will come from the source
+  bool pending_cr_ = false;  // a CR ended the previous buffer
+  bool skip_line_ = false;   // the next line is to be passed over
+  bool in_line_ = false;     // ReadPiece delivered part of a line
   int error_ = 0;
 };
 

@@ -87,15 +87,13 @@ void ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter
   }
   // Folders and other kinds are simply no candidates; a file that could
   // not be read is worth a word to those who ask.
-  if (problems && !error.ok() && error.code != os::kErrIsFolder &&
-      error.code != os::kErrInvalid) {
+  if (problems && !error.ok() && error.code != os::kErrIsFolder && error.code != os::kErrInvalid) {
     problems->files.push_back({std::string(entry.name), error});
   }
 }
 
 // The rows of the folder's candidates, in the order the folder lists them.
-std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter,
-                              ListProblems* problems) {
+std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListProblems* problems) {
   std::vector<FileRow> rows;
   // The first read of each file is small; a file read to its end (one
   // that lacks a value) gets reads that grow to this buffer's size.

@@ -43,7 +43,8 @@ struct BodyTags {
 };
 
 bool TagAt(std::string_view line, std::size_t at, std::string_view tag) {
-  return line.size() - at >= tag.size() && std::memcmp(line.data() + at, tag.data(), tag.size()) == 0;
+  return line.size() - at >= tag.size() &&
+         std::memcmp(line.data() + at, tag.data(), tag.size()) == 0;
 }
 
 BodyTags FindBodyTags(std::string_view line) {
@@ -164,8 +165,7 @@ unsigned VersionsNamed(std::string_view line) {
   return scan.VersionsNamed();
 }
 
-std::optional<FileSummary> ReadFileSummary(LineReader& reader,
-                                           std::string_view filter,
+std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
                                            std::string_view wanted_period) {
   using R = LineReader::Result;
   FileSummary summary;

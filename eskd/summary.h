@@ -24,9 +24,7 @@ struct FileSummary {
   std::string strPeriod;     // at most 6 bytes; only ever the wanted period
                              // once both values were found
 
-  bool Listable() const {
-    return bRecognised && !strOrgNr.empty() && !strPeriod.empty();
-  }
+  bool Listable() const { return bRecognised && !strOrgNr.empty() && !strPeriod.empty(); }
 };
 
 // The header's version test, for the list and the adaptation alike: a
@@ -58,8 +56,7 @@ inline bool IsVersionLine(std::string_view line) { return VersionsNamed(line) !=
 // the organisation number and the period are known or the number fails
 // the filter. `filter` is already trimmed. On a read error returns nothing;
 // reader.error() holds the errno.
-std::optional<FileSummary> ReadFileSummary(LineReader& reader,
-                                           std::string_view filter,
+std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
                                            std::string_view wanted_period);
 
 }  // namespace eskd

@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // fall on a buffer boundary, and the result must not change.
   os::File fd(::memfd_create("fuzz", MFD_CLOEXEC));
   if (!fd.is_open()) return 0;
-  if (::write(static_cast<int>(fd.handle()), file.data(), file.size()) == static_cast<ssize_t>(file.size()) &&
+  if (::write(static_cast<int>(fd.handle()), file.data(), file.size()) ==
+          static_cast<ssize_t>(file.size()) &&
       ::lseek(static_cast<int>(fd.handle()), 0, SEEK_SET) == 0) {
     eskd::LineReader buffered(&fd, 64);
-    std::optional<eskd::FileSummary> t = eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
+    std::optional<eskd::FileSummary> t =
+        eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
     Check(t.has_value() && Same(*s, *t));
     // And the rest of the lines, too.
     std::string a, b;

@@ -36,25 +36,25 @@ struct Error {
 };
 
 // The error codes the layers above test for, in the system's numbering.
-extern const int kErrNotFound;      // no such entry
-extern const int kErrIsFolder;      // a folder where a file must be
-extern const int kErrNotFolder;     // a file where a folder must be
-extern const int kErrAccess;        // refused: read-only or no right
-extern const int kErrInvalid;       // neither file nor folder (FIFO, device, …)
-extern const int kErrNoMemory;      // the program ran out of memory
-extern const int kErrSameFile;      // the target is the source itself
-extern const int kErrChanged;       // the source changed while it was read
+extern const int kErrNotFound;   // no such entry
+extern const int kErrIsFolder;   // a folder where a file must be
+extern const int kErrNotFolder;  // a file where a folder must be
+extern const int kErrAccess;     // refused: read-only or no right
+extern const int kErrInvalid;    // neither file nor folder (FIFO, device, …)
+extern const int kErrNoMemory;   // the program ran out of memory
+extern const int kErrSameFile;   // the target is the source itself
+extern const int kErrChanged;    // the source changed while it was read
 
 // What the system says of a file.
 enum class Kind { kFile, kFolder, kLink, kOther };
 
 struct FileInfo {
   Kind kind = Kind::kOther;
-  bool writable = true;        // some write permission bit is set
-  std::uint64_t device = 0;    // with `id`, the file's identity
+  bool writable = true;      // some write permission bit is set
+  std::uint64_t device = 0;  // with `id`, the file's identity
   std::uint64_t id = 0;
   std::uint64_t size = 0;
-  std::int64_t modified = 0;   // nanoseconds, the system's epoch
+  std::int64_t modified = 0;  // nanoseconds, the system's epoch
 
   // Same file, same size, same modification time.
   bool SameState(const FileInfo& o) const {

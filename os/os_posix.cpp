@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -124,8 +124,7 @@ bool g_force_named = false;
 void TempName(char (&name)[40]) {
   static std::atomic<unsigned> counter{0};
   unsigned long long tag =
-      static_cast<unsigned long long>(
-          std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       (static_cast<unsigned long long>(::getpid()) << 32) ^ counter.fetch_add(1);
   std::snprintf(name, sizeof name, ".vorant-%012llx.tmp", tag & 0xFFFFFFFFFFFFull);
 }
@@ -177,8 +176,8 @@ std::optional<FileInfo> File::Info(Error& error) const {
 // ---- Folder ----------------------------------------------------------
 
 struct Folder::Impl {
-  int fd = -1;          // the folder, for every step relative to it
-  DIR* dir = nullptr;   // its listing, on a descriptor of its own
+  int fd = -1;         // the folder, for every step relative to it
+  DIR* dir = nullptr;  // its listing, on a descriptor of its own
 };
 
 Folder::~Folder() {
@@ -275,11 +274,11 @@ std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) c
 // ---- Replacement -----------------------------------------------------
 
 struct Replacement::Impl {
-  int dir = -1;             // the folder's descriptor, owned by the Folder
+  int dir = -1;  // the folder's descriptor, owned by the Folder
   std::string target;
   int fd = -1;
-  bool unnamed = false;     // O_TMPFILE: the file has no name until Commit
-  char temp[40] = {};       // the temporary name, when it has one
+  bool unnamed = false;  // O_TMPFILE: the file has no name until Commit
+  char temp[40] = {};    // the temporary name, when it has one
   PendingSlot* slot = nullptr;
 };
 

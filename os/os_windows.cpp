@@ -294,11 +294,11 @@ struct Folder::Impl {
   std::wstring path;                     // its system path, for steps inside it
   // The listing: one buffer of entries at a time from the held handle.
   static constexpr DWORD kListBytes = 64 * 1024;
-  std::unique_ptr<LONGLONG[]> list;      // aligned as the entries need
+  std::unique_ptr<LONGLONG[]> list;  // aligned as the entries need
   DWORD at = 0;
-  bool more = false;                     // entries of the buffer remain
-  bool done = false;                     // the listing has ended
-  std::string name;                      // the current entry, UTF-8
+  bool more = false;  // entries of the buffer remain
+  bool done = false;  // the listing has ended
+  std::string name;   // the current entry, UTF-8
 };
 
 Folder::~Folder() {
@@ -511,8 +511,8 @@ std::optional<std::string> ReadLink(const std::string& path) {
   std::unique_ptr<LONGLONG[]> buffer(new (std::nothrow) LONGLONG[16 * 1024 / sizeof(LONGLONG)]);
   if (!buffer) return std::nullopt;
   DWORD got = 0;
-  if (!DeviceIoControl(h.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.get(), 16 * 1024,
-                       &got, nullptr) ||
+  if (!DeviceIoControl(h.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.get(), 16 * 1024, &got,
+                       nullptr) ||
       got < sizeof(Reparse)) {
     return std::nullopt;
   }
@@ -526,9 +526,9 @@ std::optional<std::string> ReadLink(const std::string& path) {
   }
   std::size_t begin = names + reparse->print_offset;
   if (begin + reparse->print_length > got) return std::nullopt;
-  return Narrow(reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(buffer.get()) +
-                                                 begin),
-                reparse->print_length / sizeof(wchar_t));
+  return Narrow(
+      reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(buffer.get()) + begin),
+      reparse->print_length / sizeof(wchar_t));
 }
 
 void RemovePendingFilesOnTermination() {

@@ -14,8 +14,8 @@ TEST(DialogUnits, ConvertsWithRoundingAndKeepsNeighboursTouching) {
   struct Case {
     int units, x, y;
   } cases[] = {
-      {0, 0, 0}, {1, 2, 2},       // 1.5 and 1.625 round up
-      {2, 3, 3}, {-1, -2, -2},    // halves away from zero
+      {0, 0, 0},       {1, 2, 2},     // 1.5 and 1.625 round up
+      {2, 3, 3},       {-1, -2, -2},  // halves away from zero
       {361, 542, 587}, {246, 369, 400},
   };
   for (const Case& c : cases) {

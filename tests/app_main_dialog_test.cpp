@@ -42,7 +42,8 @@ class RecordingMessages : public app::MessageBoxes {
     app::MessageIcon icon;
   };
   std::vector<Shown> shown;
-  void Show(QWidget* owner, const QString& caption, const QString& text, app::MessageIcon icon) override {
+  void Show(QWidget* owner, const QString& caption, const QString& text,
+            app::MessageIcon icon) override {
     shown.push_back({owner, caption, text, icon});
   }
 };
@@ -71,7 +72,8 @@ class MainDialogTest : public ::testing::Test {
 
   void Construct() {
     dialog_ = std::make_unique<app::CVORANTDlg>(settings_, messages_, chooser_);
-    QObject::connect(&dialog_->FileList()->Model(), &QAbstractItemModel::modelReset, [this] { ++refreshes_; });
+    QObject::connect(&dialog_->FileList()->Model(), &QAbstractItemModel::modelReset,
+                     [this] { ++refreshes_; });
   }
 
   void Open() {
@@ -163,7 +165,8 @@ TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
   EXPECT_EQ(dialog_->CloseButton()->geometry(), du.Rect(283, 225, 69, 14));
   EXPECT_EQ(dialog_->size(), du.Size(361, 246));
   EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
-  EXPECT_FALSE(dialog_->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(dialog_->windowFlags() &
+               (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(dialog_->windowTitle(), kCaption);
   EXPECT_FALSE(dialog_->windowIcon().isNull());
   EXPECT_EQ(dialog_->BrowseButton()->text(), QStringLiteral("&Bläddra..."));
@@ -177,15 +180,18 @@ TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
     if (w->focusPolicy() & Qt::TabFocus) tab_order.push_back(w);
     w = w->nextInFocusChain();
   } while (w != dialog_->FolderField());
-  const std::vector<QWidget*> expected = {dialog_->FolderField(), dialog_->BrowseButton(), dialog_->OrgNrField(),
-                                          dialog_->FileList(),    dialog_->AdaptButton(),  dialog_->CloseButton()};
+  const std::vector<QWidget*> expected = {dialog_->FolderField(), dialog_->BrowseButton(),
+                                          dialog_->OrgNrField(),  dialog_->FileList(),
+                                          dialog_->AdaptButton(), dialog_->CloseButton()};
   EXPECT_EQ(tab_order, expected);
 
   const QStringList headings = {"Filnamn", "Org.nr.", "Period", "Status"};
   const int widths[] = {280, 80, 50, 75};
   ASSERT_EQ(dialog_->FileList()->Model().columnCount(), 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(dialog_->FileList()->Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), headings[i]);
+    EXPECT_EQ(
+        dialog_->FileList()->Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
+        headings[i]);
     EXPECT_EQ(dialog_->FileList()->header()->sectionSize(i), widths[i]);
   }
 }
@@ -235,8 +241,9 @@ TEST_F(MainDialogTest, EnterOutsideAButtonDoesNothingAndEscapeCloses) {
   folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
   Open();
   Select("a.xml");
-  for (QWidget* target : {static_cast<QWidget*>(dialog_->OrgNrField()), static_cast<QWidget*>(dialog_->FileList()),
-                          static_cast<QWidget*>(dialog_->FolderField())}) {
+  for (QWidget* target :
+       {static_cast<QWidget*>(dialog_->OrgNrField()), static_cast<QWidget*>(dialog_->FileList()),
+        static_cast<QWidget*>(dialog_->FolderField())}) {
     target->setFocus();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(target, key);
   }
@@ -270,11 +277,13 @@ TEST_F(MainDialogTest, ButtonsAnswerEnterSpaceAndTheirAccessKeys) {
     SCOPED_TRACE(c.what);
     chooser_.requests.clear();
     messages_.shown.clear();
-    QWidget* target = c.button ? static_cast<QWidget*>((dialog_.get()->*c.button)()) : dialog_->OrgNrField();
+    QWidget* target =
+        c.button ? static_cast<QWidget*>((dialog_.get()->*c.button)()) : dialog_->OrgNrField();
     target->setFocus();
     QTest::keyClick(target, c.key, c.modifiers);
     // An access key presses its button the way a click looks: a moment later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser_.requests.size() + messages_.shown.size() > 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return chooser_.requests.size() + messages_.shown.size() > 0; }, 1000));
     EXPECT_EQ(chooser_.requests.size(), c.browses);
     EXPECT_EQ(messages_.shown.size(), c.messages);
     EXPECT_TRUE(dialog_->isVisible());
@@ -312,7 +321,8 @@ TEST_F(MainDialogTest, EachAdaptOutcomeShowsItsTextAndRefreshesAsItShould) {
   } cases[] = {
       {"", "Ingen fil vald", app::MessageIcon::kNone, 0},
       {"\xC3\x85re ok.xml", "Ingen åtgärd nödvändig för Åre ok.xml.", app::MessageIcon::kNone, 0},
-      {"changed.xml", "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.",
+      {"changed.xml",
+       "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.",
        app::MessageIcon::kNone, 1},
       {"blocked.xml", "Fel vid läsning/skrivning av fil.\nKontrollera att du har skrivrättigheter.",
        app::MessageIcon::kNone, 0},
@@ -368,7 +378,8 @@ TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
     const int refreshes = refreshes_;
     QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton);
     ASSERT_EQ(chooser_.requests.size(), 1u);
-    EXPECT_EQ(chooser_.requests[0].title, QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas."));
+    EXPECT_EQ(chooser_.requests[0].title,
+              QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas."));
     EXPECT_EQ(chooser_.requests[0].start_folder.toStdString(), before);
     EXPECT_TRUE(chooser_.requests[0].root_folder.isEmpty());
     EXPECT_EQ(refreshes_ - refreshes, c.refreshes);
@@ -436,7 +447,8 @@ TEST_F(MainDialogTest, AboutBoxShowsItsTextsAndEndsOnEnterOrEscape) {
   for (const Case& c : cases) {
     const AboutProbe probe = ProbeAbout([&] { dialog_->OnSysCommand(app::kIdmAbout); }, c.key);
     ASSERT_TRUE(probe.opened);
-    EXPECT_EQ(probe.title, QStringLiteral("Om Anpassa filer för elektonisk skattedeklaration (eSKD)"));
+    EXPECT_EQ(probe.title,
+              QStringLiteral("Om Anpassa filer för elektonisk skattedeklaration (eSKD)"));
     EXPECT_TRUE(probe.labels.contains(QStringLiteral("VORANT Version 1.0")));
     EXPECT_EQ(probe.labels.filter(QStringLiteral("Copyright")).size(), 1);
     EXPECT_EQ(probe.default_button, QStringLiteral("OK"));
@@ -451,7 +463,8 @@ TEST_F(MainDialogTest, ContextMenuCarriesTheAboutItemAfterASeparator) {
   QTimer::singleShot(0, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (QAction* action : menu->actions())
+      items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QTimer::singleShot(0, [&] {
       about.opened = qobject_cast<app::CAboutDlg*>(QApplication::activeModalWidget()) != nullptr;
       if (about.opened) QApplication::activeModalWidget()->close();
@@ -459,7 +472,8 @@ TEST_F(MainDialogTest, ContextMenuCarriesTheAboutItemAfterASeparator) {
     menu->setActiveAction(menu->actions().last());
     QTest::keyClick(menu, Qt::Key_Return);
   });
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog_->mapToGlobal(QPoint(5, 5)));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          dialog_->mapToGlobal(QPoint(5, 5)));
   QCoreApplication::sendEvent(dialog_.get(), &event);
   ASSERT_GE(items.size(), 2);
   EXPECT_EQ(items.mid(items.size() - 2), (QStringList{"-", "&Om VORANT..."}));
@@ -553,7 +567,8 @@ TEST(QtMessageBoxes, AFileNameIsAlwaysShownWhole) {
   testing_fixture::QtApp();
   QWidget owner;
   const auto success = [](const QString& name) {
-    return QString::fromStdString(eskd::OutcomeText(eskd::AdaptOutcome::kCopied, name.toStdString()));
+    return QString::fromStdString(
+        eskd::OutcomeText(eskd::AdaptOutcome::kCopied, name.toStdString()));
   };
   // A name about `share` of the screen's width.
   const auto name_across = [](double share) {

@@ -18,7 +18,8 @@ std::string Hive(const std::string& arch, const std::string& body) {
 }
 
 const std::string kAppPaths =
-    R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe] 1702000000)" "\n";
+    R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe] 1702000000)"
+    "\n";
 const std::string kWowAppPaths =
     R"([Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe] 1702000000)"
     "\n";
@@ -42,8 +43,8 @@ TEST(RegistryValue, ReadsStringValuesAsWineWritesThem) {
        "C:\\F\xF6retag\\\x80\\"},
       {"plain UTF-8 text", Hive("win32", kAppPaths + "\"BokIni\"=\"C:\\\\\xC3\xA5\\\\\"\n"),
        "C:\\\xE5\\"},
-      {"characters without an ANSI byte", Hive("win32", kAppPaths + "\"BokIni\"=\"C:\\\\\\x4e2d\\\\\"\n"),
-       "C:\\?\\"},
+      {"characters without an ANSI byte",
+       Hive("win32", kAppPaths + "\"BokIni\"=\"C:\\\\\\x4e2d\\\\\"\n"), "C:\\?\\"},
       {"octal and C escapes, quote", Hive("win32", kAppPaths + "\"BokIni\"=\"a\\101\\t\\\"b\"\n"),
        "aA\t\"b"},
       {"text up to the first NUL", Hive("win32", kAppPaths + "\"BokIni\"=\"C:\\\\x\\\\\\0tail\"\n"),
@@ -52,19 +53,25 @@ TEST(RegistryValue, ReadsStringValuesAsWineWritesThem) {
       {"the last definition wins",
        Hive("win32", kAppPaths + "\"BokIni\"=\"a\"\n\n" + kAppPaths + "\"BokIni\"=\"b\"\n"), "b"},
       {"missing value", Hive("win32", kAppPaths + "\"Other\"=\"a\"\n"), std::nullopt},
-      {"missing key", Hive("win32", R"([Software\\Other] 1)" "\n\"BokIni\"=\"a\"\n"), std::nullopt},
-      {"a subkey is another key",
-       Hive("win32", R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe\\Sub] 1)"
+      {"missing key",
+       Hive("win32", R"([Software\\Other] 1)"
                      "\n\"BokIni\"=\"a\"\n"),
+       std::nullopt},
+      {"a subkey is another key",
+       Hive("win32",
+            R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe\\Sub] 1)"
+            "\n\"BokIni\"=\"a\"\n"),
        std::nullopt},
       {"dword is not text", Hive("win32", kAppPaths + "\"BokIni\"=dword:00000001\n"), std::nullopt},
       {"hex is not text", Hive("win32", kAppPaths + "\"BokIni\"=hex:43,3a,5c,00\n"), std::nullopt},
       {"win64 reads the 32-bit view first",
-       Hive("win64", kAppPaths + "\"BokIni\"=\"native\"\n\n" + kWowAppPaths + "\"BokIni\"=\"wow\"\n"),
+       Hive("win64",
+            kAppPaths + "\"BokIni\"=\"native\"\n\n" + kWowAppPaths + "\"BokIni\"=\"wow\"\n"),
        "wow"},
       {"win64 falls back to the key as named", Hive("win64", kAppPaths + "\"BokIni\"=\"native\"\n"),
        "native"},
-      {"win32 has no 32-bit view", Hive("win32", kWowAppPaths + "\"BokIni\"=\"wow\"\n"), std::nullopt},
+      {"win32 has no 32-bit view", Hive("win32", kWowAppPaths + "\"BokIni\"=\"wow\"\n"),
+       std::nullopt},
       {"not a Wine registry file", "REGEDIT4\n\n" + kAppPaths + "\"BokIni\"=\"a\"\n", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -100,9 +107,9 @@ TEST(RegistryValue, DamagedFilesGiveNothingWorseThanNothing) {
   std::string garbled = good;
   for (size_t i = 40; i < garbled.size(); i += 7) garbled[i] = static_cast<char>(0x80 + i % 100);
   EXPECT_NO_FATAL_FAILURE(RegistryValueFromHive(garbled, kKey, "BokIni"));
-  EXPECT_EQ(RegistryValueFromHive(Hive("win32", kAppPaths + "\"BokIni\"=\"ends in \\"), kKey,
-                                  "BokIni"),
-            std::nullopt);
+  EXPECT_EQ(
+      RegistryValueFromHive(Hive("win32", kAppPaths + "\"BokIni\"=\"ends in \\"), kKey, "BokIni"),
+      std::nullopt);
   EXPECT_EQ(RegistryValueFromHive("", kKey, "BokIni"), std::nullopt);
 }
 

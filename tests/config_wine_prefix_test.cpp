@@ -17,7 +17,8 @@ using testing_fixture::RunCommand;
 using testing_fixture::TempDir;
 
 const std::string kAppPathsKey =
-    R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe] 1702000000)" "\n";
+    R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe] 1702000000)"
+    "\n";
 
 // A prefix as wineboot leaves it: system.reg, drive_c with its Windows
 // folder, and dosdevices/c: pointing at drive_c.
@@ -31,8 +32,9 @@ class FakePrefix {
   }
 
   void Registry(const std::string& keys) const {
-    root.Write("system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=" +
-                                 arch_ + "\n\n" + keys);
+    root.Write("system.reg",
+               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=" + arch_ +
+                   "\n\n" + keys);
   }
   // The App Paths entry with "BokIni" as Wine writes it (escapes included).
   void BokIni(const std::string& escaped_value) const {
@@ -63,16 +65,18 @@ TEST(WinePrefix, FindsTheFolderOfAPrefixAsTheAccountingProgramLeavesIt) {
   EXPECT_EQ(config::DefaultFolder(source), prefix.C("LumoData/Företag/eSKD"));
 
   // The Windows folder's profile wins, matched ignoring case everywhere.
-  prefix.root.Write("drive_c/windows/LUMOBOK.INI", "[COMPANY]\r\npath = c:\\lumodata\\F\xD6RETAG\r\n");
+  prefix.root.Write("drive_c/windows/LUMOBOK.INI",
+                    "[COMPANY]\r\npath = c:\\lumodata\\F\xD6RETAG\r\n");
   EXPECT_EQ(config::GetWindowsIniFolder(source), "c:\\lumodata\\F\xD6RETAG\\ESKD");
   EXPECT_EQ(config::DefaultFolder(source), prefix.C("LumoData/Företag/eSKD"));
 }
 
 TEST(WinePrefix, ReadsTheRegistryFile) {
   FakePrefix win64("win64");
-  win64.Registry(kAppPathsKey + "\"BokIni\"=\"C:\\\\64\\\\\"\n\n" +
-                 R"([Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe] 1)"
-                 "\n\"BokIni\"=\"C:\\\\Program Files (x86)\\\\Lumo\\xe5\\\\\"\n");
+  win64.Registry(
+      kAppPathsKey + "\"BokIni\"=\"C:\\\\64\\\\\"\n\n" +
+      R"([Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe] 1)"
+      "\n\"BokIni\"=\"C:\\\\Program Files (x86)\\\\Lumo\\xe5\\\\\"\n");
   const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\LumoBok.Exe";
   EXPECT_EQ(win64.Source().RegistryValue(key, "BokIni"), "C:\\Program Files (x86)\\Lumo\xE5\\");
 
@@ -80,7 +84,8 @@ TEST(WinePrefix, ReadsTheRegistryFile) {
   EXPECT_EQ(prefix.Source().RegistryValue(key, "BokIni"), std::nullopt);
   std::filesystem::remove(prefix.root.Path("system.reg"));
   EXPECT_EQ(prefix.Source().RegistryValue(key, "BokIni"), std::nullopt);
-  prefix.root.Write("system.reg", "WINE REGISTRY Version 2\n\n" + kAppPathsKey + "\"BokIni\"=\"C:\\\\Pr");
+  prefix.root.Write("system.reg",
+                    "WINE REGISTRY Version 2\n\n" + kAppPathsKey + "\"BokIni\"=\"C:\\\\Pr");
   EXPECT_EQ(prefix.Source().RegistryValue(key, "BokIni"), std::nullopt);
 }
 
@@ -191,9 +196,12 @@ using testing_fixture::Quote;
 TEST(WinePrefixCli, DefaultFolderAndListWithoutFolder) {
   FakePrefix prefix;
   prefix.BokIni(R"(C:\\Program Files\\LumoBok\\)");
-  prefix.root.Write("drive_c/Program Files/LumoBok/LumoBok.ini", "[Company]\nPath=C:\\LumoData\\Firma\n");
-  prefix.root.Write("drive_c/LumoData/Firma/eSKD/moms.xml", EskdFile("3.0", "556677-8899", "201412"));
-  std::string env = "WINEPREFIX=" + Quote(prefix.root.path()) + " HOME=" + Quote(prefix.home.path()) + " ";
+  prefix.root.Write("drive_c/Program Files/LumoBok/LumoBok.ini",
+                    "[Company]\nPath=C:\\LumoData\\Firma\n");
+  prefix.root.Write("drive_c/LumoData/Firma/eSKD/moms.xml",
+                    EskdFile("3.0", "556677-8899", "201412"));
+  std::string env =
+      "WINEPREFIX=" + Quote(prefix.root.path()) + " HOME=" + Quote(prefix.home.path()) + " ";
 
   auto r = RunCommand(env + VORANT_CLI " default-folder");
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -204,14 +212,16 @@ TEST(WinePrefixCli, DefaultFolderAndListWithoutFolder) {
 
   // An empty WINEPREFIX means the prefix in the home folder.
   std::filesystem::rename(prefix.root.path(), prefix.home.Path(".wine"));
-  r = RunCommand("WINEPREFIX= HOME=" + Quote(prefix.home.path()) + " " VORANT_CLI " default-folder");
+  r = RunCommand("WINEPREFIX= HOME=" + Quote(prefix.home.path()) +
+                 " " VORANT_CLI " default-folder");
   EXPECT_EQ(r.out, prefix.home.Path(".wine/drive_c/LumoData/Firma/eSKD") + "\n");
   std::filesystem::rename(prefix.home.Path(".wine"), prefix.root.path());
 }
 
 TEST(WinePrefixCli, WithoutAPrefixPrintsHomeAndCreatesNothing) {
   TempDir home;
-  std::string env = "WINEPREFIX=" + Quote(home.Path("missing")) + " HOME=" + Quote(home.path()) + " ";
+  std::string env =
+      "WINEPREFIX=" + Quote(home.Path("missing")) + " HOME=" + Quote(home.path()) + " ";
   auto r = RunCommand(env + VORANT_CLI " default-folder");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, home.path() + "\n");

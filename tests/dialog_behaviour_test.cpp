@@ -57,9 +57,15 @@ std::string Upload(std::string_view version, std::string_view orgnr) {
   const std::string v(version);
   return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
          "<!DOCTYPE eSKDUpload PUBLIC \"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD "
-         "Version " + v + "//SV\" \"eSKDUpload.dtd\">\r\n"
-         "<eSKDUpload Version=\"" + v + "\">\r\n"
-         "  <OrgNr>" + std::string(orgnr) + "</OrgNr>\r\n"
+         "Version " +
+         v +
+         "//SV\" \"eSKDUpload.dtd\">\r\n"
+         "<eSKDUpload Version=\"" +
+         v +
+         "\">\r\n"
+         "  <OrgNr>" +
+         std::string(orgnr) +
+         "</OrgNr>\r\n"
          "  <Moms>\r\n"
          "    <Period>201412</Period>\r\n"
          "  </Moms>\r\n"
@@ -78,17 +84,25 @@ const Reaction kRefresh{.refresh = true};
 TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
   struct Case {
     const char* what;
-    bool app_paths;                    // the App Paths entry leads to D:\Data
-    std::string windows_ini;           // [Company] Path of lumobok.ini
+    bool app_paths;                     // the App Paths entry leads to D:\Data
+    std::string windows_ini;            // [Company] Path of lumobok.ini
     std::vector<std::string> existing;  // Windows paths that exist
     std::string before_window, after_init;
   } cases[] = {
       {"no settings", false, "", {}, "native:C:\\", "native:C:\\"},
       {"App Paths only", true, "", {}, "native:D:\\Data\\eSKD", "native:D:\\Data\\eSKD"},
-      {"both stages: the second wins", true, "E:\\B", {"E:\\B\\ESKD"}, "native:D:\\Data\\eSKD",
+      {"both stages: the second wins",
+       true,
+       "E:\\B",
+       {"E:\\B\\ESKD"},
+       "native:D:\\Data\\eSKD",
        "native:E:\\B\\ESKD"},
       {"profile only, bare folder", false, "E:\\B", {"E:\\B"}, "native:C:\\", "native:E:\\B"},
-      {"profile names nothing that exists", true, "E:\\B", {}, "native:D:\\Data\\eSKD",
+      {"profile names nothing that exists",
+       true,
+       "E:\\B",
+       {},
+       "native:D:\\Data\\eSKD",
        "native:D:\\Data\\eSKD"},
   };
   for (const Case& c : cases) {
@@ -104,9 +118,8 @@ TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
     dialog::Behaviour behaviour(settings);
     EXPECT_EQ(behaviour.Folder(), c.before_window);
     // The Windows folder's profile files wait for the window.
-    EXPECT_EQ(std::count(settings.profiles_read.begin(), settings.profiles_read.end(),
-                         "lumobok.ini"),
-              0);
+    EXPECT_EQ(
+        std::count(settings.profiles_read.begin(), settings.profiles_read.end(), "lumobok.ini"), 0);
     EXPECT_EQ(behaviour.InitDialog(), kShowAndRefresh);
     EXPECT_EQ(behaviour.Folder(), c.after_init);
   }
@@ -116,8 +129,12 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
   Folder folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
   folder.Write("b.xml", Upload("6.0", "212000-1355"));
-  folder.Write("e.xml", Upload("3.0", "\xE9" "12-3456"));   // é in Windows-1252
-  folder.Write("euro.xml", Upload("3.0", "\x80" "5-1234"));  // € in Windows-1252
+  folder.Write("e.xml", Upload("3.0",
+                               "\xE9"
+                               "12-3456"));  // é in Windows-1252
+  folder.Write("euro.xml", Upload("3.0",
+                                  "\x80"
+                                  "5-1234"));  // € in Windows-1252
   FakeSettings settings;
   settings.native_otherwise = folder.path();
   dialog::Behaviour behaviour(settings);
@@ -131,7 +148,11 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
       {"556", "556", {"a.xml"}},
       {" 21 ", " 21 ", {"b.xml"}},  // blanks around the digits do not count
       {"\xC3\xA9", "\xE9", {"e.xml"}},
-      {"\xE2\x82\xAC" "5", "\x80" "5", {"euro.xml"}},
+      {"\xE2\x82\xAC"
+       "5",
+       "\x80"
+       "5",
+       {"euro.xml"}},
       {"5\xC4\x80", std::nullopt, {}},  // Ā has no byte in Windows-1252
       {"\xF0\x9F\x98\x80", std::nullopt, {}},
   };

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/generated_folder.h"
 #include "eskd/listing.h"
 #include "tests/support/fixture.h"
+#include "tests/support/generated_folder.h"
 
 namespace {
 
@@ -33,8 +33,7 @@ TEST(GeneratedFolder, ListsExactlyTheListableFiles) {
     bench_fixture::FolderContents c = bench_fixture::GenerateFolder(dir.path(), 3000, seed);
     ASSERT_GE(c.large_files, 1u);
     for (const char* filter : {"", "5", "55", " 1 "}) {
-      EXPECT_EQ(eskd::ListFolder(dir.path(), filter),
-                Want(c.rows, eskd::TrimFilter(filter)))
+      EXPECT_EQ(eskd::ListFolder(dir.path(), filter), Want(c.rows, eskd::TrimFilter(filter)))
           << "seed " << seed << " filter '" << filter << "'";
     }
   }

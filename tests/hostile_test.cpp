@@ -60,8 +60,10 @@ TEST(HostileFolder, EntriesThatAreNoFilesAreNeverListedAndNeverHang) {
 
   EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), std::vector<std::string>{"real.xml"});
   // The adaptation refuses them as well, without waiting for a writer.
-  for (const char* name : {"fifo.xml", "link-to-fifo.xml", "zero.xml", "dangling.xml", "sock.xml"}) {
-    EXPECT_EQ(eskd::AdaptFile(dir.path(), name, "FEL").outcome, eskd::AdaptOutcome::kFileError) << name;
+  for (const char* name :
+       {"fifo.xml", "link-to-fifo.xml", "zero.xml", "dangling.xml", "sock.xml"}) {
+    EXPECT_EQ(eskd::AdaptFile(dir.path(), name, "FEL").outcome, eskd::AdaptOutcome::kFileError)
+        << name;
     EXPECT_FALSE(dir.Exists(std::string("Anpassad_") + name)) << name;
   }
   ::close(sock);
@@ -85,8 +87,8 @@ std::vector<std::string> ParseListLine(const std::string& line) {
 }
 
 TEST(HostileFolder, NamesThatAreNoTextRoundTripThroughListAndAdapt) {
-  const std::string names[] = {"tab\there.xml", "new\nline.xml", "back\\slash.xml",
-                               "cr\rhere.xml", "latin1-\xE5\xE4\xF6.xml", "quote'\"$(x).xml"};
+  const std::string names[] = {"tab\there.xml", "new\nline.xml",           "back\\slash.xml",
+                               "cr\rhere.xml",  "latin1-\xE5\xE4\xF6.xml", "quote'\"$(x).xml"};
   for (const std::string& name : names) {
     TempDir dir;
     dir.Write(name, EskdFile("3.0", "556677-8899", "201412"));
@@ -137,7 +139,8 @@ TEST(HostileFolder, AFileThatShrinksOrVanishesAfterListingIsNeverCopied) {
     eskd::AdaptOutcome outcome;
   } cases[] = {
       {"vanished", "", eskd::AdaptOutcome::kFileError},
-      {"shrunk to its first line", "<?xml version=\"1.0\"?>\r\n", eskd::AdaptOutcome::kHeaderFailure},
+      {"shrunk to its first line", "<?xml version=\"1.0\"?>\r\n",
+       eskd::AdaptOutcome::kHeaderFailure},
       {"shrunk to nothing", "\x01", eskd::AdaptOutcome::kHeaderFailure},
   };
   for (const Case& c : cases) {

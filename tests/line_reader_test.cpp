@@ -118,16 +118,21 @@ const std::string kCrAt64 = std::string(63, 'x') + "\r\ny";
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineModel,
     ::testing::Values(
-        Case{"empty data", "", {}},
-        Case{"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        Case{"empty data", "", {}}, Case{"CR LF", "a\r\nb\r\n", {"a", "b"}},
         Case{"LF alone", "a\nb\n", {"a", "b"}},
         Case{"last line without terminator", "a\nb", {"a", "b"}},
         Case{"empty lines are lines", "\n\r\n\n", {"", "", ""}},
         Case{"lone CR kept inside and at the end", "a\rb\nc\r", {"a\rb", "c\r"}},
         Case{"CR CR LF keeps the first CR", "a\r\r\nb", {"a\r", "b"}},
         Case{"CR LF across a 64-byte boundary", kCrAt64, {std::string(63, 'x'), "y"}},
-        Case{"0x1A ends the data", "a\nb\x1A" "c\nd\n", {"a", "b"}},
-        Case{"0x1A at the start", "\x1A" "a\n", {}},
+        Case{"0x1A ends the data",
+             "a\nb\x1A"
+             "c\nd\n",
+             {"a", "b"}},
+        Case{"0x1A at the start",
+             "\x1A"
+             "a\n",
+             {}},
         Case{"CR before 0x1A stays", "a\r\x1A\n", {"a\r"}},
         Case{"NUL is an ordinary byte", "a\0b\n\0\0x\n\0\n"s, {"a\0b"s, "\0\0x"s, "\0"s}},
         Case{"a line longer than any buffer", kLong + "\r\nz", {kLong, "z"}}),

@@ -90,7 +90,8 @@ TEST_F(MyListTest, SelectionAloneDecidesTheColoursEvenWithoutFocus) {
   } cases[] = {{true, kHighlight, kHighlightText}, {false, kBase, kText}};
   for (const Case& c : cases) {
     const QImage image = Paint(0, c.selected);
-    EXPECT_EQ(Colours(image), (std::set<QRgb>{c.fill.rgb(), c.ink.rgb()})) << "selected " << c.selected;
+    EXPECT_EQ(Colours(image), (std::set<QRgb>{c.fill.rgb(), c.ink.rgb()}))
+        << "selected " << c.selected;
     EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), c.fill);
   }
 }

@@ -49,7 +49,9 @@ QString FileListModel::CellText(int row, int column) const {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
   const eskd::FileRow& r = rows_[static_cast<std::size_t>(row)];
   switch (column) {
-    case 0: return QFile::decodeName(QByteArray::fromRawData(r.name.data(), static_cast<qsizetype>(r.name.size())));
+    case 0:
+      return QFile::decodeName(
+          QByteArray::fromRawData(r.name.data(), static_cast<qsizetype>(r.name.size())));
     case 1: return DecodeWindows1252(r.orgNr);
     case 2: return DecodeWindows1252(r.period);
     case 3: return DecodeWindows1252(r.status);
@@ -112,9 +114,11 @@ void CMyList::DrawItem(QPainter& painter, int row, bool selected, const QRect& r
   // The active colours also when the list has no focus: the selected file
   // stays plainly marked while the user works in the filter or on a button.
   const QPalette& pal = palette();
-  painter.fillRect(rect, pal.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base));
+  painter.fillRect(rect,
+                   pal.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base));
   painter.save();
-  painter.setPen(pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
+  painter.setPen(
+      pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
   const QFontMetrics metrics = painter.fontMetrics();
   int x = rect.left();
   for (int column = 0; column < model_.columnCount(); ++column) {

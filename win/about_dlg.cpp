@@ -12,9 +12,7 @@ INT_PTR CAboutDlg::DoModal(HWND owner) {
 
 INT_PTR CALLBACK CAboutDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      CenterWindow(hwnd, GetWindow(hwnd, GW_OWNER));
-      return TRUE;
+    case WM_INITDIALOG: CenterWindow(hwnd, GetWindow(hwnd, GW_OWNER)); return TRUE;
     case WM_COMMAND:
       // "OK", Enter, Escape and the close box; there is nothing to keep.
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -22,8 +20,7 @@ INT_PTR CALLBACK CAboutDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, L
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

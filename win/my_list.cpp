@@ -77,16 +77,11 @@ std::optional<std::size_t> CMyList::SelectedRow() const {
 std::wstring CMyList::CellText(std::size_t row, int subItem) const {
   const eskd::FileRow& r = m_rows[row];
   switch (subItem) {
-    case 0:
-      return Widen(r.name);
-    case 1:
-      return WidenCp1252(r.orgNr);
-    case 2:
-      return WidenCp1252(r.period);
-    case 3:
-      return WidenCp1252(r.status);
-    default:
-      return {};
+    case 0: return Widen(r.name);
+    case 1: return WidenCp1252(r.orgNr);
+    case 2: return WidenCp1252(r.period);
+    case 3: return WidenCp1252(r.status);
+    default: return {};
   }
 }
 

@@ -35,12 +35,9 @@ INT_PTR CALLBACK CVORANTDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_SYSCOMMAND:
-      return OnSysCommand(static_cast<UINT>(wParam));
-    case WM_PAINT:
-      return OnPaint();
-    case WM_QUERYDRAGICON:
-      return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam));
+    case WM_PAINT: return OnPaint();
+    case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:
@@ -52,21 +49,15 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_ORGNR:
           if (HIWORD(wParam) == EN_CHANGE) OnChangeOrgNr();
           return TRUE;
-        case IDOK:
-          OnOK();
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(m_hWnd, IDCANCEL);
-          return TRUE;
-        default:
-          return FALSE;
+        case IDOK: OnOK(); return TRUE;
+        case IDCANCEL: EndDialog(m_hWnd, IDCANCEL); return TRUE;
+        default: return FALSE;
       }
     case WM_DRAWITEM:
       if (wParam != IDC_FILELIST) return FALSE;
       m_listFiles.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -28,10 +28,10 @@ struct ExpectedRow {
 };
 
 struct FolderContents {
-  std::size_t files = 0;        // entries written
-  std::size_t xml_files = 0;    // entries whose name ends in ".xml" in any case
-  std::size_t large_files = 0;  // recognised uploads read to their end
-  std::size_t bytes = 0;        // total size of all files
+  std::size_t files = 0;          // entries written
+  std::size_t xml_files = 0;      // entries whose name ends in ".xml" in any case
+  std::size_t large_files = 0;    // recognised uploads read to their end
+  std::size_t bytes = 0;          // total size of all files
   std::vector<ExpectedRow> rows;  // in the order the files were written
 };
 
