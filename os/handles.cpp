@@ -1,5 +1,5 @@
-// Owning and moving the handles: the same on every system, whatever each
-// system's file, folder and replacement hold.
+// Owning and moving the handles, and what a folder's entry must be to be
+// read: the same on every system, whatever each system's handles hold.
 #include <utility>
 
 #include "os/os.h"
@@ -41,6 +41,18 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
     other.impl_ = nullptr;
   }
   return *this;
+}
+
+File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) const {
+  if (kind == Kind::kFolder) {
+    error = Error{kErrIsFolder};
+    return File();
+  }
+  if (kind == Kind::kOther) {
+    error = Error{kErrInvalid};
+    return File();
+  }
+  return OpenEntry(name, kind == Kind::kFile, error);
 }
 
 }  // namespace os

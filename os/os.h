@@ -142,6 +142,10 @@ class Folder {
   Impl* impl() const { return impl_; }
 
  private:
+  // Opens entry `name`, which is no folder; `known_regular` when the
+  // listing said it is a regular file. Each system's own.
+  File OpenEntry(std::string_view name, bool known_regular, Error& error) const;
+
   Impl* impl_ = nullptr;
 };
 

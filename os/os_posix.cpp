@@ -241,15 +241,7 @@ bool Folder::Next(Entry& entry, Error& error) {
   }
 }
 
-File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) const {
-  if (kind == Kind::kFolder) {
-    error = Error{kErrIsFolder};
-    return File();
-  }
-  if (kind == Kind::kOther) {
-    error = Error{kErrInvalid};
-    return File();
-  }
+File Folder::OpenEntry(std::string_view name, bool known_regular, Error& error) const {
   // A name of the folder fits NAME_MAX; copied on the stack, as this runs
   // once for every file listed.
   char n[NAME_MAX + 1];
@@ -259,7 +251,7 @@ File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) cons
   }
   name.copy(n, name.size());
   n[name.size()] = '\0';
-  return OpenRegular(impl_->fd, n, kind == Kind::kFile, error);
+  return OpenRegular(impl_->fd, n, known_regular, error);
 }
 
 std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) const {

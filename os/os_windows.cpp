@@ -379,16 +379,8 @@ bool Folder::Next(Entry& entry, Error& error) {
   }
 }
 
-File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) const {
-  if (kind == Kind::kFolder) {
-    error = Error{kErrIsFolder};
-    return File();
-  }
-  if (kind == Kind::kOther) {
-    error = Error{kErrInvalid};
-    return File();
-  }
-  return OpenRegular(Child(impl_->path, name), kind, error);
+File Folder::OpenEntry(std::string_view name, bool known_regular, Error& error) const {
+  return OpenRegular(Child(impl_->path, name), known_regular ? Kind::kFile : Kind::kLink, error);
 }
 
 std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) const {
