@@ -11,6 +11,7 @@ namespace {
 // word split between two pieces is still found.
 template <std::size_t N>
 void KeepTail(char (&carry)[N], std::size_t& size, std::string_view piece) {
+  if (piece.empty()) return;  // an empty piece may have no data at all
   if (piece.size() >= N) {
     std::memcpy(carry, piece.data() + piece.size() - N, N);
     size = N;
@@ -29,7 +30,8 @@ std::size_t FindAcross(std::string_view carry, std::string_view piece, std::stri
   char joined[32];
   std::size_t n = carry.size() + std::min(piece.size(), word.size() - 1);
   std::memcpy(joined, carry.data(), carry.size());
-  std::memcpy(joined + carry.size(), piece.data(), n - carry.size());
+  // An empty piece may have no data at all.
+  if (n > carry.size()) std::memcpy(joined + carry.size(), piece.data(), n - carry.size());
   std::size_t at = std::string_view(joined, n).find(word);
   return at < carry.size() ? at : std::string_view::npos;
 }
