@@ -3,73 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/fake_settings.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using dialog::Message;
 using dialog::MessageIcon;
 using dialog::Reaction;
 using testing_fixture::FakeSettings;
 
-fs::path Utf8Path(std::string_view utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string s = path.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-// A fresh folder under the system's temporary folder, removed at the end.
-// Plain std::filesystem, so that the test runs on Windows too.
-class Folder {
- public:
-  Folder() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() / ("vorant-dialog-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string path() const { return Utf8(path_); }
-  void Write(std::string_view name, std::string_view bytes) const {
-    std::ofstream(path_ / Utf8Path(name), std::ios::binary) << bytes;
-  }
-  void MakeDir(std::string_view name) const { fs::create_directory(path_ / Utf8Path(name)); }
-
- private:
-  fs::path path_;
-};
-
-// The head of an eSKD upload of the wanted period; enough for the list.
+// An upload of the wanted period.
 std::string Upload(std::string_view version, std::string_view orgnr) {
-  const std::string v(version);
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
-         "<!DOCTYPE eSKDUpload PUBLIC \"-//Skatteverket, Sweden//DTD Skatteverket eSKDUpload-DTD "
-         "Version " +
-         v +
-         "//SV\" \"eSKDUpload.dtd\">\r\n"
-         "<eSKDUpload Version=\"" +
-         v +
-         "\">\r\n"
-         "  <OrgNr>" +
-         std::string(orgnr) +
-         "</OrgNr>\r\n"
-         "  <Moms>\r\n"
-         "    <Period>201412</Period>\r\n"
-         "  </Moms>\r\n"
-         "</eSKDUpload>\r\n";
+  return testing_fixture::EskdFile(version, orgnr, "201412");
 }
 
 std::vector<std::string> Names(const std::vector<eskd::FileRow>& rows) {
@@ -126,7 +75,7 @@ TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
 }
 
 TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
-  Folder folder;
+  testing_fixture::TempDir folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
   folder.Write("b.xml", Upload("6.0", "212000-1355"));
   folder.Write("e.xml", Upload("3.0",
@@ -165,7 +114,7 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
 }
 
 TEST(DialogBehaviour, ConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
-  Folder start, other;
+  testing_fixture::TempDir start, other;
   start.Write("a.xml", Upload("3.0", "556677-8899"));
   other.Write("b.xml", Upload("3.0", "556677-8899"));
   FakeSettings settings;
@@ -184,7 +133,7 @@ TEST(DialogBehaviour, ConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
 }
 
 TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
-  Folder folder;
+  testing_fixture::TempDir folder;
   folder.Write("fel.xml", Upload("3.0", "556677-8899"));
   folder.Write("\xC3\x85re ok.xml", Upload("6.0", "556677-8899"));
   // Listed as "FEL", yet the copy's own header test fails on the second
