@@ -9,8 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   clang libclang-rt-14-dev
   xvfb xauth
-  nsis lintian desktop-file-utils appstream man-db dpkg-dev zip xdotool wine wine64
-  g++-mingw-w64-x86-64-posix googletest wine wine64
+  nsis lintian desktop-file-utils appstream man-db dpkg-dev file zip
+  g++-mingw-w64-x86-64-posix googletest wine wine64 openbox xdotool
 )
 
 missing=()
