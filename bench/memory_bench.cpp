@@ -71,6 +71,13 @@ std::string TempFolder() {
   return tmpl;
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    throw std::runtime_error("kan inte skriva " + path);
+  }
+}
+
 // Folders made for this run, removed at exit.
 struct Scratch {
   std::vector<std::string> dirs;
@@ -85,11 +92,7 @@ struct Scratch {
   // A folder holding one "FEL" upload of about `bytes` bytes.
   std::string Source(std::size_t bytes) {
     std::string dir = Folder();
-    std::string data = bench_fixture::LargeFelUpload(bytes, bench_settings::Seed());
-    std::FILE* f = std::fopen((dir + "/" + kSource).c_str(), "wb");
-    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
-      throw std::runtime_error("kan inte skriva källfilen");
-    }
+    WriteBytes(dir + "/" + kSource, bench_fixture::LargeFelUpload(bytes, bench_settings::Seed()));
     return dir + "/" + kSource;
   }
 };
@@ -178,13 +181,7 @@ void Register() {
       "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\App Paths\\\\LumoBok.Exe]\n"
       "\"BokIni\"=\"C:\\\\Bok\\\\\"\n";
   WriteWithGigabyteLine(huge_prefix + "/system.reg", reg_head, reg_tail);
-  {
-    std::FILE* f = std::fopen((small_prefix + "/system.reg").c_str(), "wb");
-    std::string bytes = reg_head + reg_tail;
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f)) {
-      throw std::runtime_error("kan inte skriva system.reg");
-    }
-  }
+  WriteBytes(small_prefix + "/system.reg", reg_head + reg_tail);
   Add("Memory/default-folder/small-registry", {"default-folder", "WINEPREFIX=" + small_prefix});
   Add("Memory/default-folder/1GB-line-registry", {"default-folder", "WINEPREFIX=" + huge_prefix});
   bench_ratios::Compare("default-folder memory, a 1 GB registry line vs a small registry",
