@@ -13,15 +13,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/message_boxes.h"
-#include "app/vorant_dlg.h"
+#include "qt/message_boxes.h"
+#include "qt/vorant_dlg.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "config/settings_source.h"
 #include "eskd/listing.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/generated_folder.h"
-#include "ui/dir_dialog.h"
+#include "qt/dir_dialog.h"
 
 namespace {
 
@@ -34,15 +34,15 @@ testing_fixture::FakeSettings StartingIn(const std::string& folder) {
   return settings;
 }
 
-class NoMessages : public app::MessageBoxes {
+class NoMessages : public qt::MessageBoxes {
  public:
-  void Show(QWidget*, const QString&, const QString&, app::MessageIcon) override {}
+  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
 };
 
-class FixedChooser : public ui::FolderChooser {
+class FixedChooser : public qt::FolderChooser {
  public:
   std::optional<QString> folder;
-  std::optional<QString> ChooseFolder(const ui::FolderRequest&) override { return folder; }
+  std::optional<QString> ChooseFolder(const qt::FolderRequest&) override { return folder; }
 };
 
 // One application and one dialog, shown offscreen and pointed at the
@@ -54,7 +54,7 @@ struct Dialog {
   testing_fixture::FakeSettings settings;
   NoMessages messages;
   FixedChooser chooser;
-  app::CVORANTDlg dlg;
+  qt::CVORANTDlg dlg;
 
   Dialog()
       : start(bench_fixture::CachedFolder(0, bench_settings::Seed())),

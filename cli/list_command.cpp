@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "eskd/listing.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace cli {
 
@@ -14,7 +14,7 @@ namespace {
 // Characters, not bytes: the dialog's field counts what the user typed.
 std::size_t CountCharacters(std::string_view text) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) os::NextCodePoint(text, i);
+  for (std::size_t i = 0; i < text.size(); ++n) text::NextCodePoint(text, i);
   return n;
 }
 
@@ -52,7 +52,7 @@ int ListCommand(const std::vector<std::string>& args) {
   // The file contents are Windows-1252, so the typed text is compared in
   // that code page, as the dialog's field does; a text it cannot spell
   // begins no organisation number.
-  std::optional<std::string> filter = os::Utf8ToCp1252Exact(typed);
+  std::optional<std::string> filter = text::Utf8ToCp1252Exact(typed);
   if (!filter) return kExitOk;
 
   eskd::ListProblems problems;

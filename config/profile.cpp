@@ -1,6 +1,6 @@
 #include "config/profile.h"
 
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace config {
 
@@ -34,7 +34,7 @@ std::string ProfileStringFromLines(SettingsLines& lines, std::string_view sectio
         if (close != std::string_view::npos) {
           // Only the first section of that name is searched.
           if (section_seen) return "";
-          in_section = os::EqualIgnoringCaseCp1252(line.substr(1, close - 1), section);
+          in_section = text::EqualIgnoringCaseCp1252(line.substr(1, close - 1), section);
           section_seen = in_section;
           continue;
         }
@@ -44,7 +44,7 @@ std::string ProfileStringFromLines(SettingsLines& lines, std::string_view sectio
 
       size_t eq = line.find('=');
       std::string_view name = Trim(line.substr(0, eq));
-      if (!os::EqualIgnoringCaseCp1252(name, key)) continue;
+      if (!text::EqualIgnoringCaseCp1252(name, key)) continue;
       if (eq == std::string_view::npos) return "";
       std::string_view value = Trim(line.substr(eq + 1));
       value = value.substr(0, value.find('\0'));

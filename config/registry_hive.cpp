@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace config {
 
@@ -77,8 +77,8 @@ std::optional<Decoded> DecodeEscaped(std::string_view s, char end_char) {
       continue;
     }
     // Plain UTF-8; a byte that starts no valid sequence is dropped.
-    char32_t c = os::NextCodePoint(s, i);
-    if (c >= os::kInvalidUtf8) continue;
+    char32_t c = text::NextCodePoint(s, i);
+    if (c >= text::kInvalidUtf8) continue;
     if (c <= 0xFFFF) {
       units += static_cast<char16_t>(c);
     } else {
@@ -88,7 +88,7 @@ std::optional<Decoded> DecodeEscaped(std::string_view s, char end_char) {
     }
   }
   if (i >= s.size()) return std::nullopt;
-  return Decoded{os::Utf16ToUtf8(units), s.substr(i + 1)};
+  return Decoded{text::Utf16ToUtf8(units), s.substr(i + 1)};
 }
 
 // The key path of a "[…]" line, or nothing when the line is no key line.
@@ -130,7 +130,7 @@ std::optional<Value> StringValueOfLine(std::string_view line) {
 std::optional<std::string> Wow64Key(std::string_view key) {
   constexpr std::string_view kSoftware = "Software\\";
   if (key.size() < kSoftware.size() ||
-      !os::EqualIgnoringCaseUtf8(key.substr(0, kSoftware.size()), kSoftware)) {
+      !text::EqualIgnoringCaseUtf8(key.substr(0, kSoftware.size()), kSoftware)) {
     return std::nullopt;
   }
   return std::string(key.substr(0, kSoftware.size())) + "Wow6432Node\\" +
@@ -149,8 +149,8 @@ std::optional<std::string> RegistryValueFromLines(SettingsLines& lines, std::str
   };
   if (!next() || line != kHeader) return std::nullopt;
 
-  const std::string key_utf8 = os::Cp1252ToUtf8(key);
-  const std::string name_utf8 = os::Cp1252ToUtf8(name);
+  const std::string key_utf8 = text::Cp1252ToUtf8(key);
+  const std::string name_utf8 = text::Cp1252ToUtf8(name);
   const std::optional<std::string> wow_key = Wow64Key(key_utf8);
   // One pass: the value of the key as named and of its 32-bit view; the
   // last definition of each wins, as when Wine loads the file. The arch
@@ -161,8 +161,8 @@ std::optional<std::string> RegistryValueFromLines(SettingsLines& lines, std::str
     if (line.starts_with('[')) {
       in_header = false;
       auto k = KeyOfLine(line);
-      in_key = k && os::EqualIgnoringCaseUtf8(*k, key_utf8);
-      in_wow = k && wow_key && os::EqualIgnoringCaseUtf8(*k, *wow_key);
+      in_key = k && text::EqualIgnoringCaseUtf8(*k, key_utf8);
+      in_wow = k && wow_key && text::EqualIgnoringCaseUtf8(*k, *wow_key);
       continue;
     }
     if (in_header) {
@@ -170,7 +170,7 @@ std::optional<std::string> RegistryValueFromLines(SettingsLines& lines, std::str
       continue;
     }
     if (!in_key && !in_wow) continue;
-    if (auto v = StringValueOfLine(line); v && os::EqualIgnoringCaseUtf8(v->name, name_utf8)) {
+    if (auto v = StringValueOfLine(line); v && text::EqualIgnoringCaseUtf8(v->name, name_utf8)) {
       (in_wow ? found_wow : found) = std::move(v->data);
     }
   }
@@ -179,7 +179,7 @@ std::optional<std::string> RegistryValueFromLines(SettingsLines& lines, std::str
   if (!data) return std::nullopt;
 
   // The data of a string value carries its terminator.
-  std::string ansi = os::Utf8ToCp1252(*data);
+  std::string ansi = text::Utf8ToCp1252(*data);
   if (ansi.size() + 1 > kRegistryValueMax) return std::nullopt;
   return ansi.substr(0, ansi.find('\0'));
 }

@@ -7,7 +7,7 @@
 
 #include "config/profile.h"
 #include "config/registry_hive.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace config {
 
@@ -18,13 +18,13 @@ constexpr std::size_t kPathLimit = 260;
 
 // The texts of the lookup are Windows-1252; the W functions take UTF-16.
 std::wstring Wide(std::string_view cp1252) {
-  std::u16string u16 = os::Utf8ToUtf16(os::Cp1252ToUtf8(cp1252));
+  std::u16string u16 = text::Utf8ToUtf16(text::Cp1252ToUtf8(cp1252));
   return std::wstring(u16.begin(), u16.end());
 }
 
 std::string Cp1252(const wchar_t* text, std::size_t size) {
-  return os::Utf8ToCp1252(
-      os::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size)));
+  return text::Utf8ToCp1252(
+      text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size)));
 }
 
 // A string value in one view of the registry.
@@ -100,7 +100,7 @@ bool WindowsSettingsSource::PathExists(std::string_view windows_path) const {
 }
 
 std::string WindowsSettingsSource::NativePath(std::string_view windows_path) const {
-  return os::Cp1252ToUtf8(windows_path);
+  return text::Cp1252ToUtf8(windows_path);
 }
 
 }  // namespace config

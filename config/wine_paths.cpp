@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "os/os.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace config {
 
@@ -49,7 +49,7 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
   os::Entry entry;
   while (dir.Next(entry, error)) {
     std::string_view entry_name = entry.name;
-    if (os::EqualIgnoringCaseUtf8(entry_name, name) && (!best || entry_name < *best)) {
+    if (text::EqualIgnoringCaseUtf8(entry_name, name) && (!best || entry_name < *best)) {
       best = std::string(entry_name);
     }
   }

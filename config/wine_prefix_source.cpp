@@ -6,7 +6,7 @@
 #include "config/registry_hive.h"
 #include "config/wine_paths.h"
 #include "os/os.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace config {
 
@@ -49,7 +49,7 @@ std::optional<std::string> WinePrefixSource::RegistryValue(std::string_view key,
 
 std::optional<WinePrefixSource::Resolved> WinePrefixSource::Resolve(
     std::string_view windows_path) const {
-  std::optional<WindowsPath> parsed = ParseWindowsPath(os::Cp1252ToUtf8(windows_path));
+  std::optional<WindowsPath> parsed = ParseWindowsPath(text::Cp1252ToUtf8(windows_path));
   if (!parsed) return std::nullopt;
   std::string drive = DriveFolder(prefix_, parsed->drive);
   std::string native = ResolveComponents(drive, parsed->components);
@@ -62,7 +62,7 @@ std::string WinePrefixSource::ProfileString(std::string_view file, std::string_v
   std::optional<std::string> native;
   if (IsBareName(file)) {
     std::string windows_folder = ResolveComponents(prefix_, {"drive_c", "windows"});
-    if (auto name = FindEntryIgnoringCase(windows_folder, os::Cp1252ToUtf8(file))) {
+    if (auto name = FindEntryIgnoringCase(windows_folder, text::Cp1252ToUtf8(file))) {
       native = os::JoinPath(windows_folder, *name);
     }
   } else if (std::optional<Resolved> resolved = Resolve(file)) {
@@ -89,7 +89,7 @@ bool WinePrefixSource::PathExists(std::string_view windows_path) const {
 std::string WinePrefixSource::NativePath(std::string_view windows_path) const {
   std::optional<Resolved> resolved = Resolve(windows_path);
   // A text that is no drive path names nothing here; it is shown as it is.
-  if (!resolved) return os::Cp1252ToUtf8(windows_path);
+  if (!resolved) return text::Cp1252ToUtf8(windows_path);
   if (resolved->path.components.empty() && resolved->path.drive == 'c' &&
       !IsFolder(resolved->drive)) {
     return home_;

@@ -4,7 +4,7 @@
 
 #include "config/default_folder.h"
 #include "eskd/adapt.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace dialog {
 namespace {
@@ -29,7 +29,7 @@ Reaction Behaviour::InitDialog() {
 }
 
 Reaction Behaviour::ChangeFilter(std::string_view typed) {
-  filter_ = os::Utf8ToCp1252Exact(typed);
+  filter_ = text::Utf8ToCp1252Exact(typed);
   return {.refresh = true};
 }
 

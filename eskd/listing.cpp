@@ -93,7 +93,8 @@ void ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter
 }
 
 // The rows of the folder's candidates, in the order the folder lists them.
-std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListProblems* problems) {
+std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListProblems* problems,
+                             const CancelFlag* cancel) {
   std::vector<FileRow> rows;
   // The first read of each file is small; a file read to its end (one
   // that lacks a value) gets reads that grow to this buffer's size.
@@ -101,6 +102,7 @@ std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListP
   os::Entry entry;
   os::Error error;
   while (folder.Next(entry, error)) {
+    if (cancel && cancel->cancelled()) return {};
     if (!HasXmlExtension(entry.name)) continue;
     if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
     // A file that cannot be handled for want of memory gets no row; the
@@ -112,6 +114,7 @@ std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListP
     }
   }
   if (problems && !error.ok()) problems->folder = error;
+  if (cancel && cancel->cancelled()) return {};
   return rows;
 }
 
@@ -149,21 +152,21 @@ void SortRows(std::vector<FileRow>& rows) {
 }
 
 std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text,
-                                ListProblems* problems) {
-  std::vector<FileRow> rows = ReadRows(folder, TrimFilter(filter_text), problems);
+                                ListProblems* problems, const CancelFlag* cancel) {
+  std::vector<FileRow> rows = ReadRows(folder, TrimFilter(filter_text), problems, cancel);
   SortRows(rows);
   return rows;
 }
 
 std::vector<FileRow> ListFolder(const std::string& path, std::string_view filter_text,
-                                ListProblems* problems) {
+                                ListProblems* problems, const CancelFlag* cancel) {
   os::Error error;
   os::Folder folder = os::Folder::Open(path, error);
   if (!folder.is_open()) {
     if (problems) problems->folder = error;
     return {};
   }
-  return ListFolder(folder, filter_text, problems);
+  return ListFolder(folder, filter_text, problems, cancel);
 }
 
 }  // namespace eskd

@@ -2,6 +2,7 @@
 // order, and with what in each cell.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,17 +52,31 @@ struct ListProblems {
   std::vector<Unreadable> files;  // "*.xml" files that could not be read
 };
 
+// Set from any thread to stop a listing in progress: the listing then ends
+// within the time of the files it is reading and returns no rows.
+class CancelFlag {
+ public:
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+};
+
 // The rows of an open folder under the typed filter, in list order.
 // Regular files (or links to them) named "*.xml" are read; a file that
 // cannot be opened or read, or is no listable eSKD upload of the wanted
 // period under the filter, gets no row (and, when it could not be read,
-// an entry in `problems`). Nothing is written.
+// an entry in `problems`). Nothing is written. A listing cancelled through
+// `cancel` returns no rows.
 std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text,
-                                ListProblems* problems = nullptr);
+                                ListProblems* problems = nullptr,
+                                const CancelFlag* cancel = nullptr);
 
 // The same for the folder at `path`; a missing or unreadable folder gives
 // no rows.
 std::vector<FileRow> ListFolder(const std::string& path, std::string_view filter_text,
-                                ListProblems* problems = nullptr);
+                                ListProblems* problems = nullptr,
+                                const CancelFlag* cancel = nullptr);
 
 }  // namespace eskd

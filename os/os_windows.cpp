@@ -22,7 +22,7 @@
 #include <new>
 
 #include "os/os.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace os {
 

@@ -20,4 +20,4 @@ fi
 [ "${1:-}" = "--check" ] && exit 0
 
 build=$1
-exec "$build/app/vorant"
+exec "$build/qt/vorant"

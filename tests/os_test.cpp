@@ -4,7 +4,7 @@
 #include <string>
 
 #include "os/os.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ TEST(Paths, JoinAndSplit) {
 TEST(Windows1252, RoundTripsEveryByteAndRefusesWhatItCannotSpell) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  EXPECT_EQ(os::Utf8ToCp1252Exact(os::Cp1252ToUtf8(all)), all);
-  EXPECT_EQ(os::Cp1252ToUtf8("\x80\x8A\x81"), "€Š\xC2\x81");
+  EXPECT_EQ(text::Utf8ToCp1252Exact(text::Cp1252ToUtf8(all)), all);
+  EXPECT_EQ(text::Cp1252ToUtf8("\x80\x8A\x81"), "€Š\xC2\x81");
 
   struct Case {
     std::string utf8;
@@ -67,22 +67,22 @@ TEST(Windows1252, RoundTripsEveryByteAndRefusesWhatItCannotSpell) {
       {"", std::string(), ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(os::Utf8ToCp1252Exact(c.utf8), c.exact) << c.utf8;
-    EXPECT_EQ(os::Utf8ToCp1252(c.utf8), c.lossy) << c.utf8;
+    EXPECT_EQ(text::Utf8ToCp1252Exact(c.utf8), c.exact) << c.utf8;
+    EXPECT_EQ(text::Utf8ToCp1252(c.utf8), c.lossy) << c.utf8;
   }
 }
 
 TEST(Windows1252, CaseFoldsAsWindowsComparesNames) {
-  EXPECT_TRUE(os::EqualIgnoringCaseUtf8("LUMOBOK.INI", "lumobok.ini"));
-  EXPECT_TRUE(os::EqualIgnoringCaseUtf8("ÅÄÖŠ", "åäöš"));
-  EXPECT_FALSE(os::EqualIgnoringCaseUtf8("×", "÷"));  // no letters
-  EXPECT_TRUE(os::EqualIgnoringCaseCp1252("F\xD6R\x8A", "f\xF6r\x9A"));
-  EXPECT_FALSE(os::EqualIgnoringCaseCp1252("a", "ab"));
+  EXPECT_TRUE(text::EqualIgnoringCaseUtf8("LUMOBOK.INI", "lumobok.ini"));
+  EXPECT_TRUE(text::EqualIgnoringCaseUtf8("ÅÄÖŠ", "åäöš"));
+  EXPECT_FALSE(text::EqualIgnoringCaseUtf8("×", "÷"));  // no letters
+  EXPECT_TRUE(text::EqualIgnoringCaseCp1252("F\xD6R\x8A", "f\xF6r\x9A"));
+  EXPECT_FALSE(text::EqualIgnoringCaseCp1252("a", "ab"));
 }
 
 TEST(Utf16, RoundTripsAndReplacesBrokenSurrogates) {
-  EXPECT_EQ(os::Utf16ToUtf8(os::Utf8ToUtf16("Łódź 😀")), "Łódź 😀");
-  EXPECT_EQ(os::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(text::Utf16ToUtf8(text::Utf8ToUtf16("Łódź 😀")), "Łódź 😀");
+  EXPECT_EQ(text::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
 }  // namespace

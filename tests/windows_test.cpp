@@ -20,7 +20,7 @@
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
 #include "os/os.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -36,7 +36,7 @@ using testing_fixture::TempDir;
 const std::string kCli = VORANT_CLI;
 
 std::wstring Wide(std::string_view utf8) {
-  std::u16string u16 = os::Utf8ToUtf16(utf8);
+  std::u16string u16 = text::Utf8ToUtf16(utf8);
   return std::wstring(u16.begin(), u16.end());
 }
 
@@ -172,7 +172,7 @@ TEST(WindowsPaths, PathsPast260CharactersWork) {
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   do {
     std::wstring n = found.cFileName;
-    if (n != L"." && n != L"..") names.insert(os::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
+    if (n != L"." && n != L"..") names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   EXPECT_EQ(names, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
@@ -271,7 +271,7 @@ class WindowsSettings : public ::testing::Test {
   // A profile file whose "Path" is `path` written in Windows-1252.
   static void WriteProfile(const fs::path& file, const std::string& path) {
     std::ofstream f(file, std::ios::binary);
-    f << "[Company]\r\nPath=" << os::Utf8ToCp1252(path) << "\r\n";
+    f << "[Company]\r\nPath=" << text::Utf8ToCp1252(path) << "\r\n";
   }
 
   static std::string DefaultFolderByCli() {

@@ -31,8 +31,8 @@ BrandingText "VORANT ${VERSION}"
 
 !define MUI_ABORTWARNING
 ; The program's own icon (makensis reads paths from this script's folder).
-!define MUI_ICON "../../win/vorant.ico"
-!define MUI_UNICON "../../win/vorant.ico"
+!define MUI_ICON "../../win32/vorant.ico"
+!define MUI_UNICON "../../win32/vorant.ico"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM

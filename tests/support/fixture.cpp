@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "os/os.h"
-#include "os/windows1252.h"
+#include "text/windows1252.h"
 
 namespace testing_fixture {
 
@@ -128,7 +128,7 @@ RunResult RunCommand(const std::string& command_line) { return RunCommandIn("", 
 namespace {
 
 std::wstring Wide(std::string_view utf8) {
-  std::u16string u16 = os::Utf8ToUtf16(utf8);
+  std::u16string u16 = text::Utf8ToUtf16(utf8);
   return std::wstring(u16.begin(), u16.end());
 }
 

@@ -1,0 +1,78 @@
+// The file list of the main dialog: one row per eSKD file in the order the
+// core lists them, painted row by row by DrawItem.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTreeView>
+
+#include "eskd/listing.h"
+
+class QPainter;
+
+namespace qt {
+
+// The rows as the core gives them (bytes) and the column headings. The
+// texts shown are decoded only when asked for, so that a refresh costs no
+// more than the listing itself.
+class FileListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  void AppendColumn(const QString& heading);
+  // Replaces every row in one reset; the selection goes with the old rows.
+  void SetRows(std::vector<eskd::FileRow> rows);
+  const std::vector<eskd::FileRow>& Rows() const { return rows_; }
+  // The text shown in a cell: the name as the system decodes file names,
+  // the other cells as Windows-1252.
+  QString CellText(int row, int column) const;
+
+ private:
+  QStringList headings_;
+  std::vector<eskd::FileRow> rows_;
+};
+
+// Report list with single selection that stays visible without focus,
+// headers that are not buttons and rows of one fixed height.
+class CMyList : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit CMyList(QWidget* parent = nullptr);
+
+  // Appends a column with its heading and width in pixels.
+  void InsertColumn(const QString& heading, int width);
+  void SetRows(std::vector<eskd::FileRow> rows);
+  const std::vector<eskd::FileRow>& Rows() const { return model_.Rows(); }
+  FileListModel& Model() { return model_; }
+  const FileListModel& Model() const { return model_; }
+  // The selected row, if any.
+  std::optional<int> SelectedRow() const;
+
+  // Paints row `row` into `rect` on `painter`: the whole rectangle in the
+  // highlight or base colour, then each column's text from its cell's
+  // top-left corner, cut with an ellipsis inside the cell. Only the
+  // selection counts; focus and the current row do not change the look.
+  void DrawItem(QPainter& painter, int row, bool selected, const QRect& rect) const;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+ private:
+  FileListModel model_;
+};
+
+}  // namespace qt

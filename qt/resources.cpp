@@ -1,0 +1,21 @@
+#include "qt/resources.h"
+
+#include <QIcon>
+
+// The icons live in a resource library; naming its initialiser here makes
+// the linker keep it.
+static void InitResources() { Q_INIT_RESOURCE(vorant); }
+
+namespace qt {
+
+QIcon ProgramIcon() {
+  static const bool initialised = (InitResources(), true);
+  (void)initialised;
+  QIcon icon;
+  for (int size : {16, 32, 48, 256}) {
+    icon.addFile(QStringLiteral(":/vorant/icons/vorant-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+}  // namespace qt

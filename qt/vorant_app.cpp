@@ -1,0 +1,35 @@
+#include "qt/vorant_app.h"
+
+#include <memory>
+
+#include "qt/message_boxes.h"
+#include "qt/resources.h"
+#include "qt/vorant_dlg.h"
+#include "config/settings_source.h"
+#include "eskd/texts.h"
+#include "qt/dir_dialog.h"
+#include "qt/qt_swedish.h"
+
+namespace qt {
+
+CVORANTApp::CVORANTApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationVersion(QString::fromUtf8(eskd::kVersionText.data(),
+                                          static_cast<qsizetype>(eskd::kVersionText.size())));
+  setDesktopFileName(QStringLiteral("vorant"));
+  setWindowIcon(ProgramIcon());
+  // The program speaks Swedish whatever the desktop's language, and so do
+  // Qt's own dialogs (the folder chooser) where the translation is installed.
+  auto* translator = new qt::QtSwedish(this);
+  if (translator->Load()) installTranslator(translator);
+}
+
+bool CVORANTApp::InitInstance() {
+  const std::unique_ptr<config::SettingsSource> settings = config::MakeWinePrefixSource();
+  QtMessageBoxes messages;
+  qt::QtFolderChooser chooser;
+  CVORANTDlg dialog(*settings, messages, chooser);
+  dialog.exec();
+  return false;
+}
+
+}  // namespace qt

@@ -1,0 +1,85 @@
+// The main dialog: the eSKD folder, the organisation-number filter, the
+// file list and the buttons for browsing, adapting and closing.
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+#include <QIcon>
+
+#include "qt/message_boxes.h"
+#include "config/settings_source.h"
+#include "dialog/behaviour.h"
+#include "qt/dir_dialog.h"
+#include "qt/my_list.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace qt {
+
+// Command numbers of the dialog's menu, as window commands number them:
+// 16 to 31 open the About box, and "close" ends the dialog.
+inline constexpr unsigned kIdmAbout = 0x0010;
+inline constexpr unsigned kScClose = 0xF060;
+
+class CVORANTDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // A view over the shared dialog behaviour: takes its start folder from
+  // `settings` (the first stage of the lookup runs here, the second when
+  // the window is first shown), shows messages through `messages` and asks
+  // `chooser` for folders. All three must outlive the dialog.
+  CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& messages,
+             qt::FolderChooser& chooser, QWidget* parent = nullptr);
+
+  // Rebuilds the list from the current folder and filter.
+  void RefreshList();
+  void OnBrowse();
+  void OnAdapt();
+  void OnChangeOrgNr();
+  void OnSysCommand(unsigned nID);
+  // Enter outside a push button: the dialog stays as it is.
+  void OnOK() {}
+  // F1: the help text, owned by `owner`.
+  void OnHelp(QWidget* owner);
+
+  // The current folder, as bytes for opening files.
+  const std::string& Folder() const { return behaviour_.Folder(); }
+  QLineEdit* FolderField() const { return m_editFolder; }
+  QLineEdit* OrgNrField() const { return m_editOrgNr; }
+  qt::CMyList* FileList() const { return m_listFiles; }
+  QPushButton* BrowseButton() const { return m_btnBrowse; }
+  QPushButton* AdaptButton() const { return m_btnAdapt; }
+  QPushButton* CloseButton() const { return m_btnClose; }
+
+  void setVisible(bool visible) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void OnInitDialog();
+  // Shows the folder in its field.
+  void UpdateData();
+  // Does what the behaviour decided, in its order.
+  void Apply(const dialog::Reaction& reaction);
+
+  dialog::Behaviour behaviour_;
+  MessageBoxes& messages_;
+  qt::FolderChooser& chooser_;
+
+  QLineEdit* m_editFolder = nullptr;
+  QPushButton* m_btnBrowse = nullptr;
+  QLineEdit* m_editOrgNr = nullptr;
+  qt::CMyList* m_listFiles = nullptr;
+  QPushButton* m_btnAdapt = nullptr;
+  QPushButton* m_btnClose = nullptr;
+  bool m_bColumnsAdded = false;
+  bool m_bInitialised = false;
+  QIcon m_hIcon;
+};
+
+}  // namespace qt

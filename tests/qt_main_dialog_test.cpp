@@ -1,0 +1,631 @@
+#include "qt/vorant_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "qt/about_dlg.h"
+#include "qt/dialog_units.h"
+#include "qt/help.h"
+#include "eskd/adapt.h"
+#include "eskd/texts.h"
+#include "tests/support/fake_settings.h"
+#include "tests/support/fixture.h"
+#include "tests/qt_test_app.h"
+
+namespace {
+
+using testing_fixture::EskdFile;
+using testing_fixture::FakeSettings;
+using testing_fixture::TempDir;
+
+const QString kCaption = QString::fromUtf8(eskd::kCaption.data(), eskd::kCaption.size());
+
+class RecordingMessages : public qt::MessageBoxes {
+ public:
+  struct Shown {
+    QWidget* owner;
+    QString caption, text;
+    qt::MessageIcon icon;
+  };
+  std::vector<Shown> shown;
+  void Show(QWidget* owner, const QString& caption, const QString& text,
+            qt::MessageIcon icon) override {
+    shown.push_back({owner, caption, text, icon});
+  }
+};
+
+using testing_fixture::FakeChooser;
+
+// Types `text` key by key, also characters that have no key of their own.
+void Type(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(widget, c.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
+class MainDialogTest : public ::testing::Test {
+ protected:
+  MainDialogTest() {
+    testing_fixture::QtApp();
+    // The start folder "C:\" lies in `folder_` unless a test says otherwise.
+    settings_.native["C:\\"] = folder_.path();
+    settings_.native_otherwise = "/nonexistent";
+  }
+
+  void Construct() {
+    dialog_ = std::make_unique<qt::CVORANTDlg>(settings_, messages_, chooser_);
+    QObject::connect(&dialog_->FileList()->Model(), &QAbstractItemModel::modelReset,
+                     [this] { ++refreshes_; });
+  }
+
+  void Open() {
+    if (!dialog_) Construct();
+    dialog_->show();
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const eskd::FileRow& row : dialog_->FileList()->Rows()) names.push_back(row.name);
+    return names;
+  }
+
+  void Select(const std::string& name) {
+    const auto& rows = dialog_->FileList()->Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].name == name) {
+        dialog_->FileList()->selectionModel()->select(
+            dialog_->FileList()->Model().index(static_cast<int>(i), 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+      }
+    }
+    FAIL() << "no row " << name;
+  }
+
+  TempDir folder_;
+  FakeSettings settings_;
+  RecordingMessages messages_;
+  FakeChooser chooser_;
+  std::unique_ptr<qt::CVORANTDlg> dialog_;
+  int refreshes_ = 0;
+};
+
+TEST_F(MainDialogTest, StartListsOnceFromTheFolderOfTheLastStageThatFoundOne) {
+  TempDir stage1, stage2;
+  folder_.Write("c.xml", EskdFile("6.0", "111111-1111", "201412"));
+  stage1.Write("one.xml", EskdFile("6.0", "111111-1111", "201412"));
+  stage2.Write("two.xml", EskdFile("3.0", "111111-1111", "201412"));
+  struct Case {
+    const char* what;
+    bool registry, profile;
+    std::string before_show, shown;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"no settings", false, false, folder_.path(), folder_.path(), {"c.xml"}},
+      {"registry only", true, false, stage1.path(), stage1.path(), {"one.xml"}},
+      {"both stages", true, true, stage1.path(), stage2.path(), {"two.xml"}},
+      {"profile only", false, true, folder_.path(), stage2.path(), {"two.xml"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.bok_ini.reset();
+    settings_.company_paths.clear();
+    if (c.registry) {
+      settings_.bok_ini = "D:\\Prog\\";
+      settings_.company_paths["D:\\Prog\\LumoBok.ini"] = "D:\\A";
+      settings_.native["D:\\A\\eSKD"] = stage1.path();
+    }
+    if (c.profile) {
+      settings_.company_paths["lumobok.ini"] = "E:\\B";
+      settings_.existing.insert("E:\\B\\ESKD");
+      settings_.native["E:\\B\\ESKD"] = stage2.path();
+    }
+    dialog_.reset();
+    refreshes_ = 0;
+    Construct();
+    EXPECT_EQ(dialog_->Folder(), c.before_show);
+    EXPECT_EQ(refreshes_, 0);
+    Open();
+    EXPECT_EQ(refreshes_, 1);
+    EXPECT_EQ(dialog_->Folder(), c.shown);
+    EXPECT_EQ(dialog_->FolderField()->text().toStdString(), c.shown);
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(dialog_->focusWidget(), dialog_->FolderField());
+  }
+}
+
+TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
+  Open();
+  const qt::DialogUnits du = qt::DialogUnits::ForFont(dialog_->font());
+  EXPECT_EQ(dialog_->FolderField()->geometry(), du.Rect(14, 18, 293, 12));
+  EXPECT_EQ(dialog_->BrowseButton()->geometry(), du.Rect(312, 17, 38, 14));
+  EXPECT_EQ(dialog_->OrgNrField()->geometry(), du.Rect(78, 50, 81, 13));
+  EXPECT_EQ(dialog_->FileList()->geometry(), du.Rect(7, 77, 347, 139));
+  EXPECT_EQ(dialog_->AdaptButton()->geometry(), du.Rect(193, 225, 69, 14));
+  EXPECT_EQ(dialog_->CloseButton()->geometry(), du.Rect(283, 225, 69, 14));
+  EXPECT_EQ(dialog_->size(), du.Size(361, 246));
+  EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
+  EXPECT_FALSE(dialog_->windowFlags() &
+               (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(dialog_->windowTitle(), kCaption);
+  EXPECT_FALSE(dialog_->windowIcon().isNull());
+  EXPECT_EQ(dialog_->BrowseButton()->text(), QStringLiteral("&Bläddra..."));
+  EXPECT_EQ(dialog_->AdaptButton()->text(), QStringLiteral("&Anpassa eSKD-fil"));
+  EXPECT_EQ(dialog_->CloseButton()->text(), QStringLiteral("Stäng"));
+  EXPECT_TRUE(dialog_->FolderField()->isReadOnly());
+
+  std::vector<QWidget*> tab_order;
+  QWidget* w = dialog_->FolderField();
+  do {
+    if (w->focusPolicy() & Qt::TabFocus) tab_order.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != dialog_->FolderField());
+  const std::vector<QWidget*> expected = {dialog_->FolderField(), dialog_->BrowseButton(),
+                                          dialog_->OrgNrField(),  dialog_->FileList(),
+                                          dialog_->AdaptButton(), dialog_->CloseButton()};
+  EXPECT_EQ(tab_order, expected);
+
+  const QStringList headings = {"Filnamn", "Org.nr.", "Period", "Status"};
+  const int widths[] = {280, 80, 50, 75};
+  ASSERT_EQ(dialog_->FileList()->Model().columnCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(
+        dialog_->FileList()->Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
+        headings[i]);
+    EXPECT_EQ(dialog_->FileList()->header()->sectionSize(i), widths[i]);
+  }
+}
+
+TEST_F(MainDialogTest, EveryChangeOfTheFilterRefreshesAndTheTwelfthCharacterIsRefused) {
+  folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  folder_.Write("b.xml", EskdFile("3.0", "212000-1355", "201412"));
+  folder_.Write("c.xml", EskdFile("3.0", "556000-0000", "201412"));
+  Open();
+  QLineEdit* filter = dialog_->OrgNrField();
+  filter->setFocus();
+
+  QTest::keyClicks(filter, "556");
+  EXPECT_EQ(refreshes_, 1 + 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.xml", "c.xml"}));
+
+  QTest::keyClicks(filter, "677-8899X");  // the twelfth character, X, does not go in
+  EXPECT_EQ(filter->text(), QStringLiteral("556677-8899"));
+  EXPECT_EQ(refreshes_, 1 + 11);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.xml"}));
+
+  for (int i = 0; i < 11; ++i) QTest::keyClick(filter, Qt::Key_Backspace);
+  EXPECT_EQ(refreshes_, 1 + 22);
+  EXPECT_EQ(Names().size(), 3u);
+}
+
+TEST_F(MainDialogTest, FilterIsTrimmedAndTextOutsideTheCodePageMatchesNothing) {
+  folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  folder_.Write("b.xml", EskdFile("3.0", "212000-1355", "201412"));
+  Open();
+  struct Case {
+    QString typed;
+    std::vector<std::string> names;
+  } cases[] = {
+      {" 21 ", {"b.xml"}},
+      {"   ", {"a.xml", "b.xml"}},
+      {"5\u0100", {}},
+  };
+  for (const Case& c : cases) {
+    dialog_->OrgNrField()->clear();
+    Type(dialog_->OrgNrField(), c.typed);
+    EXPECT_EQ(Names(), c.names) << c.typed.toStdString();
+  }
+}
+
+TEST_F(MainDialogTest, EnterOutsideAButtonDoesNothingAndEscapeCloses) {
+  folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  Open();
+  Select("a.xml");
+  for (QWidget* target :
+       {static_cast<QWidget*>(dialog_->OrgNrField()), static_cast<QWidget*>(dialog_->FileList()),
+        static_cast<QWidget*>(dialog_->FolderField())}) {
+    target->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(target, key);
+  }
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(refreshes_, 1);
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(chooser_.requests.empty());
+
+  dialog_->FileList()->setFocus();
+  QTest::keyClick(dialog_->FileList(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(MainDialogTest, ButtonsAnswerEnterSpaceAndTheirAccessKeys) {
+  Open();
+  struct Case {
+    const char* what;
+    QPushButton* (qt::CVORANTDlg::*button)() const;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::size_t browses, messages;
+  } cases[] = {
+      {"Enter on Bläddra", &qt::CVORANTDlg::BrowseButton, Qt::Key_Return, Qt::NoModifier, 1, 0},
+      {"Space on Anpassa", &qt::CVORANTDlg::AdaptButton, Qt::Key_Space, Qt::NoModifier, 0, 1},
+      {"Alt+B", nullptr, Qt::Key_B, Qt::AltModifier, 1, 0},
+      {"Alt+A", nullptr, Qt::Key_A, Qt::AltModifier, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chooser_.requests.clear();
+    messages_.shown.clear();
+    QWidget* target =
+        c.button ? static_cast<QWidget*>((dialog_.get()->*c.button)()) : dialog_->OrgNrField();
+    target->setFocus();
+    QTest::keyClick(target, c.key, c.modifiers);
+    // An access key presses its button the way a click looks: a moment later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return chooser_.requests.size() + messages_.shown.size() > 0; }, 1000));
+    EXPECT_EQ(chooser_.requests.size(), c.browses);
+    EXPECT_EQ(messages_.shown.size(), c.messages);
+    EXPECT_TRUE(dialog_->isVisible());
+  }
+  QTest::mouseClick(dialog_->CloseButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog_->isVisible());
+}
+
+TEST_F(MainDialogTest, CloseBoxEndsTheDialogWithoutAQuestion) {
+  Open();
+  EXPECT_TRUE(dialog_->close());
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(MainDialogTest, EachAdaptOutcomeShowsItsTextAndRefreshesAsItShould) {
+  folder_.Write("fel.xml", EskdFile("3.0", "556677-8899", "201412"));
+  folder_.Write("\xC3\x85re ok.xml", EskdFile("6.0", "556677-8899", "201412"));
+  // Shown as "FEL" by the list, yet the adaptation's own header test fails
+  // on its second line, which already names 6.0.
+  std::string changed = EskdFile("3.0", "556677-8899", "201412");
+  changed.replace(changed.find("Version 3.0"), 11, "Version 6.0");
+  folder_.Write("changed.xml", changed);
+  // A folder where the copy should go: the copy cannot be put in place.
+  folder_.Write("blocked.xml", EskdFile("3.0", "556677-8899", "201412"));
+  folder_.MakeDir("Anpassad_blocked.xml");
+  Open();
+
+  struct Case {
+    std::string select;  // "" selects nothing
+    QString text;
+    qt::MessageIcon icon;
+    int refreshes;
+  } cases[] = {
+      {"", "Ingen fil vald", qt::MessageIcon::kNone, 0},
+      {"\xC3\x85re ok.xml", "Ingen åtgärd nödvändig för Åre ok.xml.", qt::MessageIcon::kNone, 0},
+      {"changed.xml",
+       "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.",
+       qt::MessageIcon::kNone, 1},
+      {"blocked.xml", "Fel vid läsning/skrivning av fil.\nKontrollera att du har skrivrättigheter.",
+       qt::MessageIcon::kNone, 0},
+      {"fel.xml",
+       "En anpassad kopia av filen fel.xml har skapats.\nDen nya filen heter Anpassad_fel.xml\n"
+       "och kan laddas upp på Skatteverkets hemsida.",
+       qt::MessageIcon::kInformation, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select);
+    dialog_->FileList()->clearSelection();
+    if (!c.select.empty()) Select(c.select);
+    messages_.shown.clear();
+    const int before = refreshes_;
+    QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, c.text);
+    EXPECT_EQ(messages_.shown[0].caption, kCaption);
+    EXPECT_EQ(messages_.shown[0].icon, c.icon);
+    EXPECT_EQ(messages_.shown[0].owner, dialog_.get());
+    EXPECT_EQ(refreshes_ - before, c.refreshes);
+  }
+  // The rebuilt list shows the new copy and has no selection.
+  const std::vector<std::string> names = Names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Anpassad_fel.xml"), names.end());
+  EXPECT_EQ(dialog_->FileList()->SelectedRow(), std::nullopt);
+  EXPECT_EQ(folder_.Read("Anpassad_fel.xml").find("Version 3.0"), std::string::npos);
+}
+
+TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
+  TempDir other;
+  folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  other.Write("b.xml", EskdFile("3.0", "556677-8899", "201412"));
+  Open();
+  struct Case {
+    const char* what;
+    std::optional<std::string> answer;
+    int refreshes;
+    std::string folder;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"cancelled", std::nullopt, 0, folder_.path(), {"a.xml"}},
+      {"same folder again", folder_.path(), 1, folder_.path(), {"a.xml"}},
+      {"another folder", other.path(), 1, other.path(), {"b.xml"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = dialog_->Folder();
+    chooser_.requests.clear();
+    chooser_.answer.reset();
+    if (c.answer) chooser_.answer = QString::fromStdString(*c.answer);
+    Select(Names().front());
+    const int refreshes = refreshes_;
+    QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton);
+    ASSERT_EQ(chooser_.requests.size(), 1u);
+    EXPECT_EQ(chooser_.requests[0].title,
+              QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas."));
+    EXPECT_EQ(chooser_.requests[0].start_folder.toStdString(), before);
+    EXPECT_TRUE(chooser_.requests[0].root_folder.isEmpty());
+    EXPECT_EQ(refreshes_ - refreshes, c.refreshes);
+    EXPECT_EQ(dialog_->Folder(), c.folder);
+    EXPECT_EQ(dialog_->FolderField()->text().toStdString(), c.folder);
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(dialog_->FileList()->SelectedRow().has_value(), c.refreshes == 0);
+  }
+  dialog_->reject();
+}
+
+// Records what the About box shows once it is up, then ends it with `key`.
+struct AboutProbe {
+  bool opened = false;
+  QString title;
+  QStringList labels;
+  QString default_button;
+  int result = -1;
+};
+
+AboutProbe ProbeAbout(const std::function<void()>& open, Qt::Key key = Qt::Key_Escape) {
+  AboutProbe probe;
+  QTimer::singleShot(0, [&] {
+    auto* about = qobject_cast<qt::CAboutDlg*>(QApplication::activeModalWidget());
+    if (!about) return;
+    probe.opened = true;
+    probe.title = about->windowTitle();
+    for (QLabel* label : about->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) probe.labels << label->text();
+    for (QPushButton* button : about->findChildren<QPushButton*>())
+      if (button->isDefault()) probe.default_button = button->text();
+    QObject::connect(about, &QDialog::finished, [&](int result) { probe.result = result; });
+    QTest::keyClick(about, key);
+  });
+  open();
+  QCoreApplication::processEvents();
+  return probe;
+}
+
+TEST_F(MainDialogTest, CommandNumbersSixteenToThirtyOneOpenTheAboutBox) {
+  folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  Open();
+  struct Case {
+    unsigned id;
+    bool opens;
+  } cases[] = {{16, true}, {17, true}, {31, true}, {15, false}, {32, false}, {0xF010, false}};
+  for (const Case& c : cases) {
+    const AboutProbe probe = ProbeAbout([&] { dialog_->OnSysCommand(c.id); });
+    EXPECT_EQ(probe.opened, c.opens) << c.id;
+    EXPECT_TRUE(dialog_->isVisible()) << c.id;
+  }
+  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.xml"});
+
+  dialog_->OnSysCommand(qt::kScClose);
+  EXPECT_FALSE(dialog_->isVisible());
+}
+
+TEST_F(MainDialogTest, AboutBoxShowsItsTextsAndEndsOnEnterOrEscape) {
+  Open();
+  struct Case {
+    Qt::Key key;
+    int result;
+  } cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
+  for (const Case& c : cases) {
+    const AboutProbe probe = ProbeAbout([&] { dialog_->OnSysCommand(qt::kIdmAbout); }, c.key);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.title,
+              QStringLiteral("Om Anpassa filer för elektonisk skattedeklaration (eSKD)"));
+    EXPECT_TRUE(probe.labels.contains(QStringLiteral("VORANT Version 1.0")));
+    EXPECT_EQ(probe.labels.filter(QStringLiteral("Copyright")).size(), 1);
+    EXPECT_EQ(probe.default_button, QStringLiteral("OK"));
+    EXPECT_EQ(probe.result, c.result);
+  }
+}
+
+TEST_F(MainDialogTest, ContextMenuCarriesTheAboutItemAfterASeparator) {
+  Open();
+  QStringList items;
+  AboutProbe about;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+      items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QTimer::singleShot(0, [&] {
+      about.opened = qobject_cast<qt::CAboutDlg*>(QApplication::activeModalWidget()) != nullptr;
+      if (about.opened) QApplication::activeModalWidget()->close();
+    });
+    menu->setActiveAction(menu->actions().last());
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          dialog_->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(dialog_.get(), &event);
+  ASSERT_GE(items.size(), 2);
+  EXPECT_EQ(items.mid(items.size() - 2), (QStringList{"-", "&Om VORANT..."}));
+  EXPECT_TRUE(about.opened);
+  EXPECT_TRUE(dialog_->isVisible());
+}
+
+TEST_F(MainDialogTest, F1ShowsTheHelpInEitherDialog) {
+  Open();
+  QTest::keyClick(dialog_->OrgNrField(), Qt::Key_F1);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, qt::HelpText());
+  EXPECT_EQ(messages_.shown[0].owner, dialog_.get());
+  EXPECT_TRUE(qt::HelpText().contains(QStringLiteral("Anpassa eSKD-fil")));
+  EXPECT_EQ(refreshes_, 1);
+
+  bool owned_by_about = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(qobject_cast<qt::CAboutDlg*>(about), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(about));
+    QTest::keyClick(about, Qt::Key_F1);
+    owned_by_about = messages_.shown.size() == 2 && messages_.shown.back().owner == about;
+    about->close();
+  });
+  dialog_->OnSysCommand(qt::kIdmAbout);
+  EXPECT_EQ(messages_.shown.size(), 2u);
+  EXPECT_TRUE(owned_by_about);
+}
+
+// What a message box showed once it was up; it is then closed with Enter.
+struct BoxProbe {
+  bool shown = false;
+  QString title, text;
+  bool icon = false;
+  QStringList buttons;
+  QWidget* parent = nullptr;
+  bool modal = false;
+  bool text_fits = false;  // every line of the text fits inside its label
+  QRect frame;             // the box on its screen
+  QRect screen;            // the screen's available area
+};
+
+BoxProbe ShowBox(QWidget* owner, const QString& text, qt::MessageIcon icon) {
+  BoxProbe probe;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box) return;
+    probe.shown = true;
+    probe.title = box->windowTitle();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+    probe.text = label ? label->text() : QString();
+    probe.icon = box->findChild<QLabel*>(QStringLiteral("icon")) != nullptr;
+    for (QPushButton* button : box->findChildren<QPushButton*>()) probe.buttons << button->text();
+    probe.parent = box->parentWidget();
+    probe.modal = box->isModal();
+    if (label) {
+      probe.text_fits = true;
+      for (const QString& line : probe.text.split('\n')) {
+        if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width()) {
+          probe.text_fits = false;
+        }
+      }
+    }
+    probe.frame = box->geometry();
+    probe.screen = box->screen()->availableGeometry();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  qt::QtMessageBoxes().Show(owner, kCaption, text, icon);
+  return probe;
+}
+
+TEST(QtMessageBoxes, ShowsAModalBoxWithCaptionTextIconAndOneOkButton) {
+  testing_fixture::QtApp();
+  QWidget owner;
+  for (qt::MessageIcon icon : {qt::MessageIcon::kInformation, qt::MessageIcon::kNone}) {
+    const BoxProbe probe = ShowBox(&owner, "En\n<b>två</b> & tre", icon);
+    ASSERT_TRUE(probe.shown);
+    EXPECT_EQ(probe.title, kCaption);
+    EXPECT_EQ(probe.text, QStringLiteral("En\n<b>två</b> & tre"));
+    EXPECT_EQ(probe.icon, icon == qt::MessageIcon::kInformation);
+    EXPECT_EQ(probe.buttons, QStringList{"OK"});
+    EXPECT_EQ(probe.parent, &owner);
+    EXPECT_TRUE(probe.modal);
+  }
+}
+
+// Also run with QT_SCALE_FACTOR=2, where the screen is half as wide in
+// the units the box is laid out in.
+TEST(QtMessageBoxes, AFileNameIsAlwaysShownWhole) {
+  testing_fixture::QtApp();
+  QWidget owner;
+  const auto success = [](const QString& name) {
+    return QString::fromStdString(
+        eskd::OutcomeText(eskd::AdaptOutcome::kCopied, name.toStdString()));
+  };
+  // A name about `share` of the screen's width.
+  const auto name_across = [](double share) {
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    const QFontMetrics metrics(QApplication::font());
+    QString name = QStringLiteral("moms_201412_");
+    while (metrics.horizontalAdvance(name) < share * screen) name += 'M';
+    return name + ".xml";
+  };
+  struct Case {
+    const char* what;
+    QString name;
+    bool on_one_line;
+  } cases[] = {
+      {"short", "moms_201412_556677-8899.xml", true},
+      {"half the screen", name_across(0.5), true},
+      {"wider than the screen", name_across(1.2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BoxProbe probe = ShowBox(&owner, success(c.name), qt::MessageIcon::kInformation);
+    ASSERT_TRUE(probe.shown);
+    EXPECT_TRUE(probe.text_fits);
+    EXPECT_TRUE(probe.screen.contains(QRect(probe.screen.topLeft(), probe.frame.size())));
+    const QStringList lines = probe.text.split('\n');
+    EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                          [&](const QString& line) { return line.contains(c.name); }),
+              c.on_one_line);
+    // Where a line had to break, nothing of it went missing.
+    EXPECT_EQ(QString(probe.text).remove('\n').remove(' '),
+              QString(success(c.name)).remove('\n').remove(' '));
+  }
+}
+
+TEST(QtMessageBoxes, LongLinesBreakAtSpacesAndInsideAWordOnlyWhenItIsWider) {
+  testing_fixture::QtApp();
+  QFont font;
+  const QFontMetrics metrics(font);
+  const int word = metrics.horizontalAdvance(QStringLiteral("abcdefgh"));
+  struct Case {
+    QString text;
+    int width;
+    QStringList lines;
+  } cases[] = {
+      {"abcdefgh abcdefgh\nx", 3 * word, {"abcdefgh abcdefgh", "x"}},
+      {"abcdefgh abcdefgh", word + word / 4, {"abcdefgh", "abcdefgh"}},
+      {"abcdefghabcdefgh", word + word / 4, {"abcdefgh", "abcdefgh"}},
+      {"a\n\nb", word, {"a", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    const QStringList lines = qt::BreakLines(c.text, font, c.width);
+    // Where a word breaks depends on the glyphs: the first part fills the
+    // line, the rest follows.
+    EXPECT_EQ(lines.join(QString()).remove(' '), QString(c.text).remove('\n').remove(' '));
+    EXPECT_EQ(lines.size(), c.lines.size()) << c.text.toStdString();
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), c.width);
+  }
+}
+
+}  // namespace

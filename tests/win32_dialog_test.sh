@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# vorant.exe under Wine, driven by real key presses as a user would: on its
+# own X screen (Xvfb) with a window manager (openbox), so that keys reach the
+# focused window, in a Wine prefix of its own whose registry and profile file
+# name the eSKD folder. win32_probe reads what the dialog shows.
+#
+#   tests/win32_dialog_test.sh VORANT_EXE WIN32_PROBE_EXE
+set -euo pipefail
+
+vorant="$1"
+probe="$2"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
+about_caption="Om Anpassa filer för elektonisk skattedeklaration (eSKD)"
+
+for tool in Xvfb openbox xdotool wine wineboot wineserver; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-win-dialog.XXXXXX")"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A display number nobody uses.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
+
+# No key bindings of the window manager's own: Alt+Space must reach the
+# dialog's system menu.
+cat >"$work/openbox.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <keyboard></keyboard>
+</openbox_config>
+EOF
+openbox --config-file "$work/openbox.xml" >/dev/null 2>&1 &
+pids+=($!)
+
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+wineboot -i >/dev/null 2>&1
+
+# The accounting program's settings: its App Paths entry names its folder,
+# whose profile file (Windows-1252, as that program writes it) names the
+# company folder; the eSKD files lie in its subfolder.
+drive_c="$WINEPREFIX/drive_c"
+mkdir -p "$drive_c/Lumo" "$drive_c/Företag/eSKD"
+printf '[Company]\r\nPath=C:\\F\xf6retag\r\n' >"$drive_c/Lumo/LumoBok.ini"
+wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\LumoBok.Exe' \
+  /v BokIni /d 'C:\Lumo\' /f >/dev/null 2>&1
+folder="$drive_c/Företag/eSKD"
+for name in moms_201412_212000-1355.xml moms_201412_556677-8899.xml \
+  Moms_201412_969663-7033.xml moms_201411_556677-8899.xml kundfakturor_2014.xml; do
+  cp "$source_dir/examples/$name" "$folder/"
+done
+
+probe() { wine "$probe" "$1" "$caption" "${@:2}" | tr -d '\r'; }
+keys() { xdotool key --delay 80 "$@"; }
+# The dialog answers keys in its own time: a check passes once the answer
+# is the expected one, and fails when it is not within 15 seconds.
+expect() {  # expect WHAT EXPECTED PROBE-COMMAND [ARGS...]
+  local what="$1" expected="$2" actual=""
+  shift 2
+  for _ in $(seq 30); do
+    actual="$(probe "$@" 2>/dev/null || true)"
+    [ "$actual" = "$expected" ] && return 0
+    sleep 0.5
+  done
+  fail "$what: got '$actual', expected '$expected'"
+}
+
+wine "$vorant" >"$work/vorant.log" 2>&1 &
+vorant_pid=$!
+probe wait 60 >/dev/null || fail "the dialog did not appear"
+
+# The dialog has the template's size in pixels, at the font Wine gives it.
+read -r width height template_width template_height < <(probe size)
+[ "${width}x$height" = "${template_width}x$template_height" ] ||
+  fail "client size ${width}x$height, the template's ${template_width}x$template_height"
+
+# It opens at the folder the settings name and lists its three eSKD files
+# of 201412.
+expect "folder field" 'C:\Företag\eSKD' text 1007
+expect "rows at start" 3 rows
+
+xdotool search --sync --name "^Anpassa filer f" windowactivate --sync >/dev/null
+sleep 0.5
+
+# Enter outside a button does nothing: the dialog stays.
+keys Return
+sleep 1
+probe wait 0 >/dev/null || fail "Enter closed the dialog"
+
+# The About box opens from the system menu and closes with Escape.
+keys alt+space o
+about="$(probe message 15 | head -1)"
+[ "$about" = "$about_caption" ] || fail "About box caption: got '$about'"
+keys Escape
+probe closed 15 || fail "the About box did not close"
+
+# The filter: focus moves from the folder field over "Bläddra..." to it.
+# Every character reads the folder again; the twelfth is not taken.
+keys Tab Tab
+xdotool type --delay 80 "5566"
+expect "rows for 5566" 1 rows
+xdotool type --delay 80 "77-88991"
+sleep 1
+expect "filter text" "556677-8899" text 1005
+expect "rows for 556677-8899" 1 rows
+
+# Adapting the one "FEL" row writes the copy and says so; the list is read
+# again and shows the copy beside its source.
+keys Tab Home alt+a
+expect "success message" "$caption
+En anpassad kopia av filen moms_201412_556677-8899.xml har skapats.
+Den nya filen heter Anpassad_moms_201412_556677-8899.xml
+och kan laddas upp på Skatteverkets hemsida." message 1
+copy="$folder/Anpassad_moms_201412_556677-8899.xml"
+[ -f "$copy" ] || fail "no Anpassad_ copy was written"
+grep -q '<eSKDUpload Version="6.0">' "$copy" || fail "the copy does not say version 6.0"
+keys Return
+probe closed 15 || fail "the message box did not close"
+expect "rows after adapting" 2 rows
+
+# After the refresh no row is selected: the button says so.
+keys alt+a
+expect "no selection" "$caption
+Ingen fil vald" message 1
+keys Return
+probe closed 15 || fail "the message box did not close"
+
+# Escape ends the program, with exit code 0.
+keys Escape
+status=0
+wait "$vorant_pid" || status=$?
+[ "$status" = 0 ] || fail "exit code $status after Escape"
+echo "PASS"

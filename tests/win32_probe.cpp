@@ -1,0 +1,134 @@
+// Reads what vorant.exe shows, for the dialog tests that drive it under Wine
+// with real key presses. Window texts and list-view counts come through the
+// system from the other process; the expected size comes from the same
+// dialog template loaded here.
+//
+//   win32_probe wait CAPTION SECONDS      the main dialog's handle, once it is shown
+//   win32_probe size CAPTION              client size, and the template's size in pixels
+//   win32_probe rows CAPTION              number of rows in the file list
+//   win32_probe text CAPTION ID           the text of control ID
+//   win32_probe message CAPTION SECONDS   the text of a message box owned by the dialog
+//   win32_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
+//   win32_probe gone CAPTION SECONDS      waits until no such dialog is left
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include "text/windows1252.h"
+#include "win32/resource.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& wide) {
+  return text::Utf16ToUtf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+std::wstring WindowText(HWND hwnd) {
+  wchar_t text[4096] = L"";
+  // WM_GETTEXT is carried between processes by the system, with its buffer.
+  SendMessageW(hwnd, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The visible top-level dialog with that caption that is owned by nobody.
+HWND FindMain(const std::wstring& caption) {
+  for (HWND hwnd = FindWindowExW(nullptr, nullptr, L"#32770", caption.c_str()); hwnd;
+       hwnd = FindWindowExW(nullptr, hwnd, L"#32770", caption.c_str())) {
+    if (IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) return hwnd;
+  }
+  return nullptr;
+}
+
+// A visible dialog owned by `owner`: its message box or About box.
+HWND FindOwned(HWND owner) {
+  for (HWND hwnd = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd;
+       hwnd = FindWindowExW(nullptr, hwnd, L"#32770", nullptr)) {
+    if (IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) == owner) return hwnd;
+  }
+  return nullptr;
+}
+
+// The longest static text of a message box: its message, not its icon.
+std::wstring MessageOf(HWND box) {
+  std::wstring longest;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[32] = L"";
+    GetClassNameW(child, cls, 32);
+    if (lstrcmpiW(cls, L"Static") != 0) continue;
+    std::wstring text = WindowText(child);
+    if (text.size() > longest.size()) longest = text;
+  }
+  return longest;
+}
+
+template <typename F>
+auto WaitFor(double seconds, F find) {
+  for (DWORD waited = 0;; waited += 100) {
+    if (auto found = find()) return found;
+    if (waited >= seconds * 1000) return decltype(find())();
+    Sleep(100);
+  }
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "win32_probe: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+// Wide arguments: the caption is Swedish, whatever the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return Fail("usage: win32_probe COMMAND CAPTION [ARG]");
+  const std::wstring command = argv[1];
+  const std::wstring caption = argv[2];
+  const double seconds = argc > 3 ? std::wcstod(argv[3], nullptr) : 0;
+
+  if (command == L"gone") {
+    const bool gone = WaitFor(seconds, [&] { return FindMain(caption) == nullptr; });
+    return gone ? 0 : Fail("the dialog is still open");
+  }
+  const HWND main =
+      command == L"wait" ? WaitFor(seconds, [&] { return FindMain(caption); }) : FindMain(caption);
+  if (!main) return Fail("no dialog with that caption");
+
+  if (command == L"wait") {
+    std::printf("%p\n", static_cast<void*>(main));
+  } else if (command == L"size") {
+    RECT client;
+    GetClientRect(main, &client);
+    // The same template here, never shown, measures the dialog units at the
+    // same font as the program's.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    HWND sample = CreateDialogParamW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    if (!sample) return Fail("the template does not load");
+    RECT units{0, 0, 361, 246};
+    MapDialogRect(sample, &units);
+    DestroyWindow(sample);
+    std::printf("%ld %ld %ld %ld\n", client.right, client.bottom, units.right, units.bottom);
+  } else if (command == L"rows") {
+    std::printf("%ld\n", static_cast<long>(
+                             SendMessageW(GetDlgItem(main, IDC_FILELIST), LVM_GETITEMCOUNT, 0, 0)));
+  } else if (command == L"text") {
+    std::printf("%s\n",
+                Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+  } else if (command == L"closed") {
+    const bool closed = WaitFor(seconds, [&] { return FindOwned(main) == nullptr; });
+    if (!closed) return Fail("a box of the dialog is still open");
+  } else if (command == L"message") {
+    const HWND box = WaitFor(seconds, [&] { return FindOwned(main); });
+    if (!box) return Fail("no message box");
+    std::printf("%s\n%s\n", Narrow(WindowText(box)).c_str(), Narrow(MessageOf(box)).c_str());
+  } else {
+    return Fail("unknown command");
+  }
+  return 0;
+}

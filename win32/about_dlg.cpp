@@ -1,0 +1,27 @@
+#include "win32/about_dlg.h"
+
+#include "win32/center_window.h"
+#include "win32/resource.h"
+
+namespace win32 {
+
+INT_PTR CAboutDlg::DoModal(HWND owner) {
+  return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), owner,
+                         &CAboutDlg::DialogProc, 0);
+}
+
+INT_PTR CALLBACK CAboutDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: CenterWindow(hwnd, GetWindow(hwnd, GW_OWNER)); return TRUE;
+    case WM_COMMAND:
+      // "OK", Enter, Escape and the close box; there is nothing to keep.
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(hwnd, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace win32

@@ -1,0 +1,55 @@
+// The file list of the main dialog: a report-style list view whose rows
+// this class draws itself, one row per eSKD file in the order the core
+// lists them.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "eskd/listing.h"
+
+namespace win32 {
+
+class CMyList {
+ public:
+  // Operates the list-view control `hwnd` from now on.
+  void Attach(HWND hwnd) { m_hWnd = hwnd; }
+  HWND Handle() const { return m_hWnd; }
+
+  // Appends a left-aligned column; a negative `subItem` sets none.
+  void InsertColumn(int index, const wchar_t* heading, int width, int subItem);
+
+  // Replaces every row, with the selection. The rows stand in the order
+  // given; each list item carries its index into `rows`, so that what is
+  // drawn and adapted is always the row the user sees.
+  void SetRows(std::vector<eskd::FileRow> rows);
+  const std::vector<eskd::FileRow>& Rows() const { return m_rows; }
+
+  // The selected row as an index into Rows(), if any.
+  std::optional<std::size_t> SelectedRow() const;
+
+  // The text shown in cell `subItem` (0 name, 1 organisation number,
+  // 2 period, 3 status) of row `row`: the name is UTF-8 on disk, the other
+  // cells are Windows-1252 bytes from the file.
+  std::wstring CellText(std::size_t row, int subItem) const;
+
+  // Paints one row: the whole rectangle in the highlight or window colour,
+  // then each column's text from the cell's top-left corner, cut with an
+  // ellipsis inside the cell and drawn literally ("A&B.xml" shows its "&").
+  void DrawItem(const DRAWITEMSTRUCT& item) const;
+
+ private:
+  // The row behind list item `item`, if the item exists.
+  std::optional<std::size_t> RowOfItem(int item) const;
+  static int CALLBACK CompareRows(LPARAM row1, LPARAM row2, LPARAM);
+
+  HWND m_hWnd = nullptr;
+  std::vector<eskd::FileRow> m_rows;
+};
+
+}  // namespace win32

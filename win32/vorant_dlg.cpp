@@ -1,0 +1,162 @@
+#include "win32/vorant_dlg.h"
+
+#include <optional>
+#include <string>
+
+#include "eskd/listing.h"
+#include "eskd/texts.h"
+#include "win32/about_dlg.h"
+#include "win32/center_window.h"
+#include "win32/dir_dialog.h"
+#include "win32/resource.h"
+#include "win32/text.h"
+
+namespace win32 {
+
+CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings) : m_behaviour(settings) {
+  m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN));
+}
+
+INT_PTR CVORANTDlg::DoModal() {
+  return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr,
+                         &CVORANTDlg::DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CVORANTDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* dialog = reinterpret_cast<CVORANTDlg*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    dialog->m_hWnd = hwnd;
+    return dialog->OnInitDialog();
+  }
+  auto* dialog = reinterpret_cast<CVORANTDlg*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  return dialog ? dialog->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam));
+    case WM_PAINT: return OnPaint();
+    case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_BROWSE:
+          if (HIWORD(wParam) == BN_CLICKED) OnBrowse();
+          return TRUE;
+        case IDC_ADAPT:
+          if (HIWORD(wParam) == BN_CLICKED) OnAdapt();
+          return TRUE;
+        case IDC_ORGNR:
+          if (HIWORD(wParam) == EN_CHANGE) OnChangeOrgNr();
+          return TRUE;
+        case IDOK: OnOK(); return TRUE;
+        case IDCANCEL: EndDialog(m_hWnd, IDCANCEL); return TRUE;
+        default: return FALSE;
+      }
+    case WM_DRAWITEM:
+      if (wParam != IDC_FILELIST) return FALSE;
+      m_listFiles.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+BOOL CVORANTDlg::OnInitDialog() {
+  m_editOrgNr = GetDlgItem(m_hWnd, IDC_ORGNR);
+  m_listFiles.Attach(GetDlgItem(m_hWnd, IDC_FILELIST));
+  UpdateData();
+
+  if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
+    wchar_t text[64] = L"";
+    if (LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTMENU, text, 64) > 0) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu, MF_STRING, IDM_ABOUT, text);
+    }
+  }
+  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(m_editOrgNr, EM_LIMITTEXT, eskd::kFilterMaxChars, 0);
+
+  Apply(m_behaviour.InitDialog());
+  CenterWindow(m_hWnd, nullptr);
+  return TRUE;
+}
+
+void CVORANTDlg::Apply(const dialog::Reaction& reaction) {
+  if (reaction.message) {
+    const UINT icon =
+        reaction.message->icon == dialog::MessageIcon::kInformation ? MB_ICONINFORMATION : 0;
+    MessageBoxW(m_hWnd, Widen(reaction.message->text).c_str(), Widen(eskd::kCaption).c_str(),
+                MB_OK | icon);
+  }
+  if (reaction.show_folder) UpdateData();
+  if (reaction.refresh) RefreshList();
+}
+
+void CVORANTDlg::UpdateData() {
+  SetDlgItemTextW(m_hWnd, IDC_FOLDER, Widen(m_behaviour.Folder()).c_str());
+}
+
+void CVORANTDlg::RefreshList() {
+  if (!m_bColumnsAdded) {
+    m_bColumnsAdded = true;
+    for (std::size_t i = 0; i < dialog::kColumns.size(); ++i) {
+      // The first column shows the item text and names no sub-item.
+      const int subItem = i == 0 ? -1 : static_cast<int>(i);
+      m_listFiles.InsertColumn(static_cast<int>(i), Widen(dialog::kColumns[i].heading).c_str(),
+                               dialog::kColumns[i].width, subItem);
+    }
+  }
+  m_listFiles.SetRows(m_behaviour.Rows());
+}
+
+void CVORANTDlg::OnChangeOrgNr() {
+  const int length = GetWindowTextLengthW(m_editOrgNr);
+  std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
+  typed.resize(static_cast<std::size_t>(GetWindowTextW(m_editOrgNr, typed.data(), length + 1)));
+  Apply(m_behaviour.ChangeFilter(Narrow(typed)));
+}
+
+void CVORANTDlg::OnBrowse() {
+  CDirDialog dialog;
+  dialog.m_strStartFolder = Widen(m_behaviour.Folder());
+  dialog.m_strTitle = Widen(dialog::kBrowseTitle);
+  // Owned by the dialog, which then takes no input until the chooser is
+  // closed: it cannot be ended, nor a second chooser opened, meanwhile.
+  if (!dialog.Browse(m_hWnd)) return;
+  Apply(m_behaviour.FolderChosen(Narrow(dialog.m_strChosenFolder)));
+}
+
+void CVORANTDlg::OnAdapt() {
+  const std::optional<std::size_t> row = m_listFiles.SelectedRow();
+  if (!row) {
+    Apply(m_behaviour.Adapt(nullptr, {}));
+    return;
+  }
+  // File names are UTF-8 inside the program, so the name is shown as it is.
+  const eskd::FileRow selected = m_listFiles.Rows()[*row];
+  Apply(m_behaviour.Adapt(&selected, selected.name));
+}
+
+BOOL CVORANTDlg::OnSysCommand(UINT nID) {
+  if ((nID & 0xFFF0) != IDM_ABOUT) return FALSE;
+  CAboutDlg about;
+  about.DoModal(m_hWnd);
+  return TRUE;
+}
+
+BOOL CVORANTDlg::OnPaint() {
+  if (!IsIconic(m_hWnd)) return FALSE;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(m_hWnd, &paint);
+  SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  DrawIcon(dc, x, y, m_hIcon);
+  EndPaint(m_hWnd, &paint);
+  return TRUE;
+}
+
+}  // namespace win32
