@@ -144,7 +144,9 @@ std::unique_ptr<SlowFs> SlowFs::Mount(const std::string& source, const std::stri
   }();
   fuse_args args = FUSE_ARGS_INIT(0, nullptr);
   fuse_opt_add_arg(&args, "vorant-slow-fs");
-  fuse_opt_add_arg(&args, "-ofsname=vorant-slow-fs,subtype=slow");
+  // auto_unmount: should this process end without unmounting (a crash, a
+  // sanitizer stopping it), fusermount3 unmounts after it.
+  fuse_opt_add_arg(&args, "-ofsname=vorant-slow-fs,subtype=slow,auto_unmount");
   fs->fuse_ = fuse_new(&args, &ops, sizeof ops, fs.get());
   fuse_opt_free_args(&args);
   if (!fs->fuse_) {
@@ -171,11 +173,18 @@ std::unique_ptr<SlowFs> SlowFs::Mount(const std::string& source, const std::stri
 
 SlowFs::~SlowFs() {
   if (!fuse_) return;
-  // Detaching the mount ends the kernel's connection once nothing is open
-  // through it, and with it the loop.
+  // The loop ends first, while its device is still open: one call through
+  // the mount wakes a serving thread, which sees the end and stops the
+  // others. Only then is the mount detached and the device closed, which
+  // also ends that call should it still wait for an answer.
   fuse_exit(fuse_);
-  fuse_unmount(fuse_);
+  std::thread wake([mount = mount_point_] {
+    struct stat st;
+    ::stat(mount.c_str(), &st);
+  });
   if (loop_.joinable()) loop_.join();
+  fuse_unmount(fuse_);
+  wake.join();
   fuse_destroy(fuse_);
 }
 
