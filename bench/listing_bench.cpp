@@ -1,5 +1,6 @@
-// The folder listing against the disk work it cannot avoid: enumerating
-// the folder and opening and reading the head of every ".xml" file.
+// The folder listing on a local disk against the disk work it cannot
+// avoid, done one file after the other: enumerating the folder and opening
+// and reading the head of every ".xml" file.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -96,8 +97,12 @@ void Register() {
     if (n > bench_settings::MaxFiles()) continue;
     for (auto [name, fn] :
          {std::pair{"Listing/floor", &ListingFloor}, std::pair{"Listing/core", &ListingCore}}) {
+      // The listing reads on several threads: its CPU time is the whole
+      // process's, and the iterations are counted by the clock on the wall.
       bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
           ->Arg(static_cast<std::int64_t>(n))
+          ->MeasureProcessCPUTime()
+          ->UseRealTime()
           ->Unit(benchmark::kMillisecond)
           ->Repetitions(Repetitions(n))
           ->ReportAggregatesOnly(true);
@@ -110,6 +115,8 @@ void Register() {
   }
   bench_ratios::WithMin(benchmark::RegisterBenchmark("Listing/core-filter5", &ListingCoreFiltered))
       ->Arg(10000)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime()
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(Repetitions(10000))
       ->ReportAggregatesOnly(true);
