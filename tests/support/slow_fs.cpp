@@ -157,7 +157,7 @@ std::unique_ptr<SlowFs> SlowFs::Mount(const std::string& source, const std::stri
     fuse_destroy(fs->fuse_);
     fs->fuse_ = nullptr;
     why_not = "the slow file system could not be mounted on " + mount_point +
-              " (mounting needs root or fusermount3)";
+              ": libfuse says why above (mounting needs a FUSE device and root or fusermount3)";
     return nullptr;
   }
   fs->loop_ = std::thread([f = fs->fuse_] {
