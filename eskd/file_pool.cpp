@@ -100,10 +100,8 @@ class Pool {
       if (queued_ < queue_.size()) break;
       // Woken when the queue is half empty, so that a thread's every file
       // costs no wake-up of this one.
-      room_or_growth_.wait(lock, [this] {
-        return queued_ <= queue_.size() / 2 || wanted_ > threads_.size() || Cancelled() ||
-               threads_.empty();
-      });
+      room_or_growth_.wait(
+          lock, [this] { return queued_ <= queue_.size() / 2 || MayGrow() || Cancelled(); });
       if (Cancelled()) return;
     }
     if (threads_.empty()) {
@@ -132,8 +130,7 @@ class Pool {
     // rest of the queue still gets the threads it deserves.
     while (queued_ > 0 && !Cancelled() && !threads_.empty()) {
       StartThreads(lock);
-      room_or_growth_.wait(
-          lock, [this] { return queued_ == 0 || wanted_ > threads_.size() || Cancelled(); });
+      room_or_growth_.wait(lock, [this] { return queued_ == 0 || MayGrow() || Cancelled(); });
     }
     std::vector<std::thread> threads = std::move(threads_);
     threads_.clear();
@@ -146,6 +143,9 @@ class Pool {
   std::vector<Problem> TakeProblems() { return std::move(problems_); }
 
  private:
+  // Whether more threads are wanted and may be started; the lock is held.
+  bool MayGrow() const { return wanted_ > threads_.size() && !start_failed_; }
+
   // Starts threads up to the number wanted; the lock is held.
   void StartThreads(std::unique_lock<std::mutex>&) {
     while (threads_.size() < wanted_ && !start_failed_) {
