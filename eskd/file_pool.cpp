@@ -27,6 +27,9 @@ constexpr std::size_t kReadBufferSize = 64 * 1024;
 // enumeration, few enough to stay small.
 constexpr std::size_t kQueuedPerThread = 4;
 
+// The most names a thread takes from the queue at a time.
+constexpr std::size_t kBatch = 8;
+
 // The pool is judged on this many files at a time: the fastest of them
 // tells whether files wait, whatever a large file or a busy processor
 // adds to the others.
@@ -164,35 +167,53 @@ class Pool {
       reader.emplace(nullptr, kReadBufferSize);
     } catch (const std::bad_alloc&) {
     }
-    Candidate c;
+    // A thread takes a few names at a time and keeps their results at
+    // once: one lock for several files, where files are many and quick.
+    Candidate batch[kBatch];
+    Outcome outcomes[kBatch];
+    std::chrono::steady_clock::duration took[kBatch];
+    std::size_t n = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      for (std::size_t i = 0; i < n; ++i) {
+        Keep(batch[i], std::move(outcomes[i]));
+        Observe(took[i]);
+      }
       has_candidate_.wait(lock, [this] { return queued_ > 0 || no_more_ || Cancelled(); });
       if (Cancelled() || queued_ == 0) break;
-      std::swap(c, queue_[head_]);  // the thread's name buffer goes back for reuse
-      head_ = (head_ + 1) % queue_.size();
-      --queued_;
-      if (queued_ == queue_.size() / 2 || queued_ == 0) room_or_growth_.notify_all();
+      // An even share of what waits, so that every thread has files.
+      n = std::clamp<std::size_t>(queued_ / threads_.size(), 1, kBatch);
+      std::size_t before = queued_;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::swap(batch[i], queue_[head_]);  // the thread's name buffer goes back for reuse
+        head_ = (head_ + 1) % queue_.size();
+      }
+      queued_ -= n;
+      std::size_t half = queue_.size() / 2;
+      if ((before > half && queued_ <= half) || queued_ == 0) room_or_growth_.notify_all();
       lock.unlock();
 
-      Outcome outcome;
-      auto start = std::chrono::steady_clock::now();
-      if (!reader) {
-        outcome.problem = os::Error{os::kErrNoMemory};
-      } else {
-        // A file that cannot be handled for want of memory gets no row; the
-        // listing goes on.
-        try {
-          outcome = ReadOne(folder_, c, filter_, *reader);
-        } catch (const std::bad_alloc&) {
-          outcome = Outcome{std::nullopt, os::Error{os::kErrNoMemory}};
+      for (std::size_t i = 0; i < n; ++i) {
+        // Cancelled: the names not yet started are put down unread.
+        if (Cancelled()) {
+          n = i;
+          break;
         }
+        auto start = std::chrono::steady_clock::now();
+        if (!reader) {
+          outcomes[i] = Outcome{std::nullopt, os::Error{os::kErrNoMemory}};
+        } else {
+          // A file that cannot be handled for want of memory gets no row;
+          // the listing goes on.
+          try {
+            outcomes[i] = ReadOne(folder_, batch[i], filter_, *reader);
+          } catch (const std::bad_alloc&) {
+            outcomes[i] = Outcome{std::nullopt, os::Error{os::kErrNoMemory}};
+          }
+        }
+        took[i] = std::chrono::steady_clock::now() - start;
       }
-      auto took = std::chrono::steady_clock::now() - start;
-
       lock.lock();
-      Keep(c, std::move(outcome));
-      Observe(took);
     }
     lock.unlock();
     room_or_growth_.notify_all();
