@@ -181,8 +181,10 @@ class Pool {
       }
       has_candidate_.wait(lock, [this] { return queued_ > 0 || no_more_ || Cancelled(); });
       if (Cancelled() || queued_ == 0) break;
-      // An even share of what waits, so that every thread has files.
-      n = std::clamp<std::size_t>(queued_ / threads_.size(), 1, kBatch);
+      // Quick files go in an even share of what waits, so that every
+      // thread has files; files that wait go one at a time, so that each
+      // goes to the first thread free.
+      n = quick_ ? std::clamp<std::size_t>(queued_ / threads_.size(), 1, kBatch) : 1;
       std::size_t before = queued_;
       for (std::size_t i = 0; i < n; ++i) {
         std::swap(batch[i], queue_[head_]);  // the thread's name buffer goes back for reuse
@@ -223,7 +225,8 @@ class Pool {
   void Observe(std::chrono::steady_clock::duration took) {
     fastest_ = std::min(fastest_, took);
     if (++observed_ < kWindow) return;
-    if (fastest_ > kWaitingFile && wanted_ < most_) {
+    quick_ = fastest_ <= kWaitingFile;
+    if (!quick_ && wanted_ < most_) {
       wanted_ = most_;
       room_or_growth_.notify_all();
     }
@@ -271,6 +274,7 @@ class Pool {
   std::size_t head_ = 0;
   std::size_t queued_ = 0;
   unsigned observed_ = 0;
+  bool quick_ = false;  // the last window's files did not wait
   std::chrono::steady_clock::duration fastest_ = std::chrono::steady_clock::duration::max();
   std::vector<FileRow> rows_;
   std::vector<Problem> problems_;
