@@ -25,10 +25,11 @@
 
 namespace eskd {
 
-// The largest pool: measured on a file system that waits in every call,
-// 16 files in flight take a folder close to what the server allows, and
-// more add threads without shortening the listing much.
-inline constexpr unsigned kMostFilesInFlight = 16;
+// The largest pool. Measured on a file system that waits in every call,
+// each doubling of the files in flight halves the time up to 16; 32 take
+// a quarter less again, 64 no less than 32. Past 32, more threads and
+// more open files on the server buy nothing.
+inline constexpr unsigned kMostFilesInFlight = 32;
 
 // A file that took longer than this waited on something other than the
 // processor: cached files take some microseconds, a round trip to a file
