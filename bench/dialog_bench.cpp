@@ -13,15 +13,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "qt/message_boxes.h"
+#include "qt/vorant_dlg.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "config/settings_source.h"
 #include "eskd/listing.h"
-#include "qt/dir_dialog.h"
-#include "qt/message_boxes.h"
-#include "qt/vorant_dlg.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/generated_folder.h"
+#include "qt/dir_dialog.h"
 
 namespace {
 
