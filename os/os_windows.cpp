@@ -69,6 +69,10 @@ std::wstring SystemPath(const std::string& utf8) {
   DWORD got = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
   if (got == 0 || got >= need) return path;
   full.resize(got);
+  // A reserved device name in any folder ("C:\data\NUL", up to Windows 10
+  // also "CON.xml") comes back as the device itself, "\\.\NUL": it is no
+  // share, and stays as it is.
+  if (StartsWith(full, L"\\\\.\\") || StartsWith(full, L"\\\\?\\")) return full;
   if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }

@@ -20,8 +20,8 @@
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
 #include "os/os.h"
-#include "text/windows1252.h"
 #include "tests/support/fixture.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -172,10 +172,25 @@ TEST(WindowsPaths, PathsPast260CharactersWork) {
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   do {
     std::wstring n = found.cFileName;
-    if (n != L"." && n != L"..") names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
+    if (n != L"." && n != L"..")
+      names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   EXPECT_EQ(names, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+}
+
+// A reserved device name in a folder is the device itself, as the plain
+// path form has it: opened as such and refused as no regular file, not
+// turned into the path of a network share that does not exist.
+TEST(WindowsPaths, AReservedDeviceNameInAFolderIsTheDevice) {
+  TempDir dir;
+  for (const char* name : {"NUL", "nul.xml"}) {
+    os::Error error;
+    os::File file = os::OpenForReading(dir.Path(name), error);
+    EXPECT_FALSE(file.is_open()) << name;
+    EXPECT_EQ(error.code, os::kErrInvalid) << name << ": " << error.Text();
+  }
+  EXPECT_TRUE(Entries(dir.path()).empty());
 }
 
 // The open folder is pinned: nobody can rename it away while it is used,
