@@ -1,6 +1,9 @@
 #!/usr/bin/python3
-"""The manifest rules of pe_check.py on the programs' own manifests and on
-broken ones: a check that passed everything would guard nothing."""
+"""The rules of pe_check.py on the programs' own manifests and built files
+and on broken ones: a check that passed everything would guard nothing.
+
+    VORANT_CLI_EXE=build/windows/cli/vorant-cli.exe pe_check_test.py
+"""
 
 import os
 import sys
@@ -80,6 +83,65 @@ class ManifestRules(unittest.TestCase):
         # Neither DPI awareness nor the common controls are asked of it.
         self.assertEqual(self.problems(CLI, gui=False), [])
         self.assertNotEqual(self.problems(CLI, gui=True), [])
+
+
+# A built console program, given on the command line, whose parsed headers
+# and resources are altered in memory one fault at a time.
+BUILT = os.environ.get("VORANT_CLI_EXE")
+
+
+@unittest.skipUnless(BUILT, "needs VORANT_CLI_EXE, a built vorant-cli.exe")
+class BuiltFileRules(unittest.TestCase):
+    def test_the_built_program_passes(self):
+        self.assertEqual(pe_check.check_file(BUILT, VERSION, "console"), [])
+
+    def test_each_fault_in_the_built_file_is_reported(self):
+        def subsystem_gui(pe):
+            pe.OPTIONAL_HEADER.Subsystem = 2
+
+        def needs_windows_8(pe):
+            pe.OPTIONAL_HEADER.MajorSubsystemVersion = 6
+            pe.OPTIONAL_HEADER.MinorSubsystemVersion = 2
+
+        def relocations_stripped(pe):
+            pe.FILE_HEADER.Characteristics |= 0x0001
+
+        def universal_crt(pe):
+            pe.DIRECTORY_ENTRY_IMPORT[0].dll = b"api-ms-win-crt-runtime-l1-1-0.dll"
+
+        def windows_8_function(pe):
+            pe.DIRECTORY_ENTRY_IMPORT[0].imports[0].name = b"CreateFile2"
+
+        def other_file_version(pe):
+            pe.VS_FIXEDFILEINFO[0].FileVersionLS = 2
+
+        def other_fileos(pe):
+            pe.VS_FIXEDFILEINFO[0].FileOS = 0x4
+
+        def flag_outside_mask(pe):
+            pe.VS_FIXEDFILEINFO[0].FileFlagsMask = 0x1
+            pe.VS_FIXEDFILEINFO[0].FileFlags = 0x2
+
+        cases = [(subsystem_gui, pe_check.check_headers, "subsystem is 2"),
+                 (needs_windows_8, pe_check.check_headers, "above Windows 7"),
+                 (relocations_stripped, pe_check.check_headers, "no relocations"),
+                 (universal_crt, pe_check.check_imports, "not a system DLL"),
+                 (windows_8_function, pe_check.check_imports, "Windows 7 does not have"),
+                 (other_file_version, pe_check.check_version_resource, "FILEVERSION"),
+                 (other_fileos, pe_check.check_version_resource, "FILEOS"),
+                 (flag_outside_mask, pe_check.check_version_resource, "outside the mask")]
+        for fault, check, expected in cases:
+            with self.subTest(fault.__name__):
+                pe = pe_check.pefile.PE(BUILT)
+                fault(pe)
+                if check is pe_check.check_headers:
+                    problems = check(pe, "console")
+                elif check is pe_check.check_version_resource:
+                    problems = check(pe, VERSION, "vorant-cli.exe")
+                else:
+                    problems = check(pe)
+                self.assertTrue(any(expected in p for p in problems),
+                                "%s: %s" % (fault.__name__, problems))
 
 
 class Versions(unittest.TestCase):
