@@ -179,6 +179,34 @@ TEST(WindowsPaths, PathsPast260CharactersWork) {
   EXPECT_EQ(names, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
 }
 
+// A path too long for the system to resolve itself is resolved as a
+// shorter one is: either separator, doubled ones, "." and ".." (which
+// needs no folder of that name), the trailing dots and spaces of the last
+// name, and relative to the current folder.
+TEST(WindowsPaths, ALongPathIsResolvedAsAShortOneIs) {
+  TempDir dir;
+  std::string deep;
+  while (deep.size() < 300) deep += std::string(40, 'd') + "/";
+  dir.Write(deep + "f.xml", kFel);
+  std::string deep_back = deep;
+  std::replace(deep_back.begin(), deep_back.end(), '/', '\\');
+  const std::string detour = std::string(40, 'x') + "\\..\\.\\/";
+  const std::string winding = dir.Path(detour + deep_back);
+  ASSERT_GT(winding.size(), 300u);
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(winding, "");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "f.xml");
+  EXPECT_EQ(eskd::ListFolder(winding.substr(0, winding.size() - 1) + ". .", "").size(), 1u);
+
+  wchar_t before[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(dir.path()).c_str()));
+  eskd::AdaptResult r = eskd::AdaptFile(detour + deep, "f.xml", "FEL");
+  SetCurrentDirectoryW(before);
+  EXPECT_EQ(r.outcome, AdaptOutcome::kCopied);
+  EXPECT_EQ(dir.Read(deep + "Anpassad_f.xml"), EskdFile("6.0", "556677-8899", "201412"));
+}
+
 // A reserved device name in a folder is the device itself, as the plain
 // path form has it: opened as such and refused as no regular file, not
 // turned into the path of a network share that does not exist.
