@@ -264,10 +264,19 @@ TEST(WindowsCopy, AnEndedCopyLeavesNoTemporaryFile) {
   std::wstring line = Wide(kCli + " adapt " + Quote(dir.Path("f.xml")));
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                              nullptr, nullptr, &start, &process));
-  // End it as soon as its temporary file is there.
+  // End it once it writes its temporary file: by then the file is marked
+  // for deletion. Windows refuses to say anything of a file so marked;
+  // Wine tells its size. The moment the file merely exists is too early:
+  // it is created and marked in two steps.
   bool seen = false;
   while (!seen && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-    for (const std::string& name : Entries(dir.path())) seen = seen || name.starts_with(".vorant-");
+    for (const std::string& name : Entries(dir.path())) {
+      if (!name.starts_with(".vorant-")) continue;
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      bool known = GetFileAttributesExW(Wide(dir.Path(name)).c_str(), GetFileExInfoStandard, &data);
+      seen = seen || (known ? data.nFileSizeLow > 0 || data.nFileSizeHigh > 0
+                            : GetLastError() == ERROR_ACCESS_DENIED);
+    }
   }
   TerminateProcess(process.hProcess, 1);
   WaitForSingleObject(process.hProcess, INFINITE);
