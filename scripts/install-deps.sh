@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   nsis lintian desktop-file-utils appstream man-db dpkg-dev file zip
-  g++-mingw-w64-x86-64-posix googletest wine wine64 openbox xdotool
+  g++-mingw-w64-x86-64-posix googletest wine wine64 openbox xdotool python3 python3-pefile
 )
 
 missing=()
