@@ -9,6 +9,8 @@
 //   win32_probe names CAPTION             the file list's item texts, one a line, in list order
 //   win32_probe text CAPTION ID           the text of control ID
 //   win32_probe message CAPTION SECONDS   the text of a message box owned by the dialog
+//   win32_probe nested CAPTION SECONDS    the text of a box owned by the box the dialog owns
+//   win32_probe boxes CAPTION             how many dialog boxes are shown besides the dialog
 //   win32_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
 //   win32_probe gone CAPTION SECONDS      waits until no such dialog is left
 #include <windows.h>
@@ -161,6 +163,20 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"text") {
     std::printf("%s\n",
                 Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+  } else if (command == L"nested") {
+    const HWND box = WaitFor(seconds, [&] {
+      const HWND over = FindOwned(main);
+      return over ? FindOwned(over) : nullptr;
+    });
+    if (!box) return Fail("no box over the dialog's box");
+    std::printf("%s\n%s\n", Narrow(WindowText(box)).c_str(), Narrow(MessageOf(box)).c_str());
+  } else if (command == L"boxes") {
+    int boxes = 0;
+    for (HWND hwnd = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd;
+         hwnd = FindWindowExW(nullptr, hwnd, L"#32770", nullptr)) {
+      if (hwnd != main && IsWindowVisible(hwnd)) ++boxes;
+    }
+    std::printf("%d\n", boxes);
   } else if (command == L"closed") {
     const bool closed = WaitFor(seconds, [&] { return FindOwned(main) == nullptr; });
     if (!closed) return Fail("a box of the dialog is still open");
