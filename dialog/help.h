@@ -1,14 +1,16 @@
-// What F1 shows in either dialog, over either window: one help text, in
-// Swedish, in a message box with this caption.
+// What F1 shows in either dialog: one help text, in Swedish, in a box with
+// this caption (template 103 in dialog/templates.h on Windows).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "dialog/templates.h"
+
 namespace dialog {
 
-inline constexpr std::string_view kHelpCaption = "Hjälp – VORANT";
+inline constexpr std::string_view kHelpCaption = HELP_CAPTION;
 
 // Prose reads best in lines of about this many characters.
 inline constexpr std::size_t kHelpLineChars = 65;

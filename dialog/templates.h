@@ -1,5 +1,5 @@
-// The two dialog templates, written once: the About box (100) and the main
-// dialog (102) with their numbers, the places and sizes of their controls
+// The dialog templates, written once: the About box (100), the main dialog
+// (102) and the box F1 opens (103), with their numbers, the places and sizes of their controls
 // in dialog units (x, y, width, height) and their texts. The Windows
 // resource script builds its templates from this file, and the Qt dialog
 // places its widgets by it, so that both dialogs are the same.
@@ -55,3 +55,16 @@
 #define ABOUT_COPYRIGHT_RECT 40, 25, 194, 8
 #define ABOUT_OK_TEXT "OK"
 #define ABOUT_OK_RECT 218, 7, 50, 14
+
+// Dialog 103, the help F1 shows over either dialog. Its text is laid out
+// when it opens: the box takes the size of the text's longest line and
+// lines, and keeps these margins; the OK button sits centred below.
+#define IDD_HELP 103
+#define IDC_HELPICON 1010
+#define IDC_HELPTEXT 1011
+#define HELP_CAPTION "Hjälp – VORANT"
+#define HELP_SIZE 200, 60
+#define HELP_ICON_RECT 7, 7, 21, 20
+#define HELP_TEXT_RECT 36, 7, 157, 24
+#define HELP_OK_RECT 75, 39, 50, 14
+#define HELP_MARGIN 7
