@@ -142,6 +142,10 @@ expect "rows after adapting" 2 rows
 keys alt+a
 expect "no selection" "$caption
 Ingen fil vald" message 1
+# F1 over a message box opens no help under it.
+keys F1
+sleep 1
+[ "$(probe boxes)" = 1 ] || fail "F1 over a message box opened another box"
 keys Return
 probe closed 15 || fail "the message box did not close"
 

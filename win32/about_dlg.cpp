@@ -14,7 +14,9 @@ INT_PTR CAboutDlg::DoModal(HWND owner) {
 INT_PTR CALLBACK CAboutDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: CenterWindow(hwnd, GetWindow(hwnd, GW_OWNER)); return TRUE;
-    case WM_HELP: OnHelp(hwnd); return TRUE;
+    case WM_HELP:
+      if (IsWindowEnabled(hwnd)) OnHelp(hwnd);
+      return TRUE;
     case WM_COMMAND:
       // "OK", Enter, Escape and the close box; there is nothing to keep.
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
