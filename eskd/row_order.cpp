@@ -53,17 +53,11 @@ std::vector<std::uint32_t> PlainOrder(const std::vector<FileRow>& rows) {
 // once; names the collation finds equal stand in the plain order, so that
 // the list has one order whatever order the folder gave.
 std::vector<std::uint32_t> CollatedOrder(const std::vector<FileRow>& rows) {
-  std::vector<text::CollationKey> keys;
-  keys.reserve(rows.size());
-  for (const FileRow& row : rows) keys.emplace_back(row.name);
-  std::vector<std::uint32_t> order(rows.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = Compare(keys[a], keys[b]);
-    if (c != 0) return c < 0;
+  text::CollationKeys keys;
+  for (const FileRow& row : rows) keys.Add(row.name);
+  return keys.Order([&rows](std::uint32_t a, std::uint32_t b) {
     return RowNameLess(rows[a].name, rows[b].name);
   });
-  return order;
 }
 
 }  // namespace

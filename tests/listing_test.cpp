@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,41 @@ TEST(SortRows, NamesTheCollationFindsEqualStandInOneOrder) {
   for (const std::string& name : names) first.push_back({name, "1", "201412", "OK"});
   eskd::SortRows(first);
   ExpectSortsTo(Names(first));
+}
+TEST(SortRows, AgreesWithTheCollationsKeysForNamesWithLongSharedBeginnings) {
+  CollationScope scope("sv_SE.UTF-8");
+  if (!scope.ok()) GTEST_SKIP() << "no sv_SE.UTF-8 locale";
+  // Names of one folder: long shared beginnings, prefixes of one another,
+  // case and marks apart, differences past the first bytes.
+  const char* stems[] = {"moms_201412_", "Moms_201412_", "moms_201412_556677-", "m", "",
+                         "\xC3\xA5"};
+  const char tails[] = "aAzZ\xC3-_.09";
+  std::mt19937 rng(5);
+  std::vector<FileRow> rows;
+  for (int i = 0; i < 400; ++i) {
+    std::string name = stems[rng() % std::size(stems)];
+    for (std::size_t n = rng() % 12; n > 0; --n) {
+      const char c = tails[rng() % (sizeof tails - 1)];
+      name += c;
+      if (c == '\xC3') name += static_cast<char>(0xA4 + rng() % 2 * 0x12);  // "ä" or "ö"
+    }
+    rows.push_back({name + ".xml", "1", "201412", "OK"});
+  }
+  eskd::SortRows(rows);
+  // The plain way: the whole transformation of each name, compared as
+  // strcmp compares them. (glibc's strcoll can disagree with it where names
+  // differ only in where the collation's ignored marks stand.)
+  const auto key = [](const std::string& name) {
+    std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
+    std::strxfrm(k.data(), name.c_str(), k.size());
+    return k;
+  };
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string& a = rows[i - 1].name;
+    const std::string& b = rows[i].name;
+    const int c = std::strcmp(key(a).c_str(), key(b).c_str());
+    EXPECT_TRUE(c < 0 || (c == 0 && !eskd::RowNameLess(b, a))) << a << " / " << b;
+  }
 }
 #else
 TEST(SortRows, FollowsTheListViewsComparisonInTheThreadsLocale) {
