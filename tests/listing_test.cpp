@@ -125,10 +125,12 @@ TEST(SortRows, FollowsTheUsersCollationWithoutRegardToCase) {
 TEST(SortRows, NamesTheCollationFindsEqualStandInOneOrder) {
   CollationScope scope("sv_SE.UTF-8");
   if (!scope.ok()) GTEST_SKIP() << "no sv_SE.UTF-8 locale";
-  // Equal but for case, and names with marks the collation may weigh
-  // lightly: whatever order the folder gave, the list has one.
-  const std::vector<std::string> names = {"a.xml",  "A.xml", "a-b.xml",      "ab.xml",
-                                          "AB.xml", "e.xml", "\xC3\xA9.xml", "\xC3\x89.xml"};
+  // Equal but for case, names with marks the collation may weigh lightly,
+  // and bytes that are no UTF-8, which it finds equal to one another:
+  // whatever order the folder gave, the list has one.
+  const std::vector<std::string> names = {"a.xml",     "A.xml",     "a-b.xml",      "ab.xml",
+                                          "AB.xml",    "e.xml",     "\xC3\xA9.xml", "\xC3\x89.xml",
+                                          "a\xFF.xml", "a\xFE.xml", "\xC3.xml"};
   std::vector<FileRow> first;
   for (const std::string& name : names) first.push_back({name, "1", "201412", "OK"});
   eskd::SortRows(first);

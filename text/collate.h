@@ -29,9 +29,6 @@ class CollationKeys {
   // `name` is UTF-8 on Windows and bytes as on disk on POSIX.
   void Add(std::string_view name);
 
-  // Negative, zero or positive as key `a` comes before, with or after key `b`.
-  int Compare(std::size_t a, std::size_t b) const;
-
   // The numbers of all keys in ascending order; keys that compare equal
   // stand in the order of `tie_less`, which is called for those alone.
   std::vector<std::uint32_t> Order(

@@ -30,10 +30,6 @@ void CollationKeys::Add(std::string_view name) {
   keys_.resize(at + n + 1);
 }
 
-int CollationKeys::Compare(std::size_t a, std::size_t b) const {
-  return std::strcmp(keys_.data() + starts_[a], keys_.data() + starts_[b]);
-}
-
 std::vector<std::uint32_t> CollationKeys::Order(
     const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const {
   // The names of one folder share long beginnings, and so do their keys.

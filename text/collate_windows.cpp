@@ -17,18 +17,14 @@ void CollationKeys::Add(std::string_view name) {
   keys_.push_back(L'\0');
 }
 
-int CollationKeys::Compare(std::size_t a, std::size_t b) const {
-  // The list view with LVS_SORTASCENDING orders its rows by this very
-  // comparison: CompareStringEx in the thread's locale, case ignored.
-  return lstrcmpiW(keys_.c_str() + starts_[a], keys_.c_str() + starts_[b]);
-}
-
 std::vector<std::uint32_t> CollationKeys::Order(
     const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const {
   std::vector<std::uint32_t> order(starts_.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = Compare(a, b);
+    // The list view with LVS_SORTASCENDING orders its rows by this very
+    // comparison: CompareStringEx in the thread's locale, case ignored.
+    const int c = lstrcmpiW(keys_.c_str() + starts_[a], keys_.c_str() + starts_[b]);
     if (c != 0) return c < 0;
     return tie_less(a, b);
   });
