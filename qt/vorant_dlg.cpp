@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "dialog/help.h"
 #include "dialog/templates.h"
 #include "eskd/listing.h"
 #include "eskd/texts.h"
