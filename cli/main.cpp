@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   // A closed pipe is a failed write, reported as such, not a silent end.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  // Rows in the order of the user's collation, as the dialog and `ls`
+  // order names.
+  std::setlocale(LC_COLLATE, "");
 #ifdef LC_MESSAGES
   // The system's texts for its errors in the user's language.
   std::setlocale(LC_MESSAGES, "");

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   nsis lintian desktop-file-utils appstream man-db dpkg-dev file zip
   g++-mingw-w64-x86-64-posix googletest wine wine64 openbox xdotool python3 python3-pefile
+  locales
 )
 
 missing=()
@@ -20,11 +21,19 @@ for p in "${packages[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installerar saknade paket: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installerar saknade paket: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The list order is tested under a Swedish collation, on Linux and under
+# Wine, which takes the user's locale from the environment.
+if ! locale -a 2>/dev/null | grep -qix 'sv_SE.utf-\?8'; then
+  echo "Skapar språkmiljön sv_SE.UTF-8"
+  $sudo localedef -i sv_SE -f UTF-8 sv_SE.UTF-8
+fi
