@@ -193,4 +193,6 @@ check_setup() {
 check_setup all "$programs_all\\VORANT" yes /S
 check_setup user "$local_app_data\\Programs\\VORANT" yes /S /CurrentUser
 check_setup all "$programs_all\\VORANT" no /S /AllUsers
-check_setup user 'C:\Egen mapp\VORANT' no /S /CurrentUser '/D=C:\Egen mapp\VORANT'
+# /D= is last and unquoted, spaces and all, as NSIS wants it: two words
+# here that Wine joins with a space.
+check_setup user 'C:\Egna program\VORANT' no /S /CurrentUser '/D=C:\Egna' 'program\VORANT'
