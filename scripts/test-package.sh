@@ -123,17 +123,28 @@ reg_value() { # KEY NAME
   wine_quiet reg query "$1" /v "$2" | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
 
-# One install, checked, its dialog opened from the Start menu when asked,
-# and removed again: KIND (all or user), the folder it must go to, whether
-# to open the dialog, then the installer's switches.
-check_setup() {
-  local kind=$1 dir=$2 open_dialog=$3
-  shift 3
-  local hive=HKLM other=HKCU menu=$start_menu_all
-  if [ "$kind" = user ]; then hive=HKCU other=HKLM menu=$start_menu_user; fi
-  local key="$hive\\$uninst" unix_dir lnk
+# The install of KIND (all or user) in the folder DIR: its hive, the key of
+# its uninstall entry, its folder and Start-menu shortcut on this side.
+where() {
+  local kind=$1 dir=$2 menu=$start_menu_all
+  hive=HKLM
+  if [ "$kind" = user ]; then hive=HKCU menu=$start_menu_user; fi
+  key="$hive\\$uninst"
   unix_dir=$(winepath -u "$dir")
   lnk=$(winepath -u "$menu\\VORANT.lnk")
+}
+
+# Installs with the installer's SWITCHES and checks the install of KIND in
+# DIR, opening its dialog from the Start menu when OPEN_DIALOG is yes:
+#   install_checked KIND DIR OPEN_DIALOG SWITCHES...
+install_checked() {
+  local kind=$1 dir=$2 open_dialog=$3 hive key unix_dir lnk
+  shift 3
+  where "$kind" "$dir"
+  # The other kind's entry may only be there if it was before.
+  local other=HKCU other_before=no
+  [ "$hive" = HKCU ] && other=HKLM
+  wine_quiet reg query "$other\\$uninst" >/dev/null && other_before=yes
 
   step "wine ${setup##*/} $* (into $dir, uninstall entry under $hive)"
   wine_quiet "$(winepath -w "$setup")" "$@" || fail "the installer failed: $?"
@@ -146,7 +157,7 @@ check_setup() {
   [ "$got" = "vorant-cli $version" ] || fail "vorant-cli.exe --version: '$got'"
   got=$(wine_quiet "$cli" list "$(winepath -w "$examples")" | tr -d '\r')
   [ "$got" = "$expected_list" ] || fail "vorant-cli.exe list: $(printf '\n%s' "$got")"
-  [ -f "$lnk" ] || fail "no Start-menu shortcut $menu\\VORANT.lnk"
+  [ -f "$lnk" ] || fail "no Start-menu shortcut $lnk"
 
   # The values Windows' list of installed apps shows and uses.
   local pair name
@@ -160,7 +171,9 @@ check_setup() {
   done
   got=$(reg_value "$key" EstimatedSize)
   [ $((got)) -gt 0 ] || fail "$key EstimatedSize: '$got'"
-  if wine_quiet reg query "$other\\$uninst" >/dev/null; then fail "$other\\$uninst written too"; fi
+  if [ $other_before = no ] && wine_quiet reg query "$other\\$uninst" >/dev/null; then
+    fail "$other\\$uninst written too"
+  fi
   echo "installed, runs, shortcut and Uninstall key in place"
 
   if [ "$open_dialog" = yes ]; then
@@ -176,8 +189,14 @@ check_setup() {
       echo "fönster: ${title:-inget}"
       [ -n "$win" ]' _ "$lnk" || fail "the shortcut opened no dialog"
   fi
+}
 
-  step "uninstall.exe /S"
+# Runs the uninstaller of the install of KIND in DIR and checks that all
+# of it is gone: remove_checked KIND DIR
+remove_checked() {
+  local kind=$1 dir=$2 hive key unix_dir lnk
+  where "$kind" "$dir"
+  step "$dir\\uninstall.exe /S"
   # The uninstaller copies itself to a temporary folder and returns at
   # once; wineserver -w waits until that copy, too, has finished.
   wine_quiet "$dir\\uninstall.exe" /S || fail "the uninstaller failed: $?"
@@ -188,11 +207,26 @@ check_setup() {
   echo "files, shortcut and Uninstall key removed"
 }
 
+all_dir="$programs_all\\VORANT"
+user_dir="$local_app_data\\Programs\\VORANT"
 # /S alone installs for all users, as it did before the installer offered
-# a choice; /D= still picks the folder whichever kind is chosen.
-check_setup all "$programs_all\\VORANT" yes /S
-check_setup user "$local_app_data\\Programs\\VORANT" yes /S /CurrentUser
-check_setup all "$programs_all\\VORANT" no /S /AllUsers
-# /D= is last and unquoted, spaces and all, as NSIS wants it: two words
-# here that Wine joins with a space.
-check_setup user 'C:\Egna program\VORANT' no /S /CurrentUser '/D=C:\Egna' 'program\VORANT'
+# a choice.
+install_checked all "$all_dir" yes /S
+remove_checked all "$all_dir"
+install_checked user "$user_dir" yes /S /CurrentUser
+remove_checked user "$user_dir"
+# Both kinds at once: each uninstaller removes its own install and leaves
+# the other one whole.
+install_checked all "$all_dir" no /S /AllUsers
+install_checked user "$user_dir" no /S /CurrentUser
+remove_checked user "$user_dir"
+for f in "$all_dir\\vorant.exe" "$start_menu_all\\VORANT.lnk"; do
+  [ -f "$(winepath -u "$f")" ] || fail "removing the user's install removed $f"
+done
+[ "$(reg_value "HKLM\\$uninst" DisplayName)" = VORANT ] ||
+  fail "removing the user's install removed HKLM\\$uninst"
+remove_checked all "$all_dir"
+# /D= picks the folder whichever kind is chosen. It is last and unquoted,
+# spaces and all, as NSIS wants it: two words here that Wine joins.
+install_checked user 'C:\Egna program\VORANT' no /S /CurrentUser '/D=C:\Egna' 'program\VORANT'
+remove_checked user 'C:\Egna program\VORANT'
