@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "os/os.h"
 #include "text/windows1252.h"
@@ -40,12 +41,12 @@ const int kErrChanged = 0x20000004;
 namespace {
 
 std::wstring Wide(std::string_view utf8) {
-  std::u16string u16 = Utf8ToUtf16(utf8);
+  std::u16string u16 = text::Utf8ToUtf16(utf8);
   return std::wstring(u16.begin(), u16.end());
 }
 
 std::string Narrow(const wchar_t* text, std::size_t size) {
-  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
+  return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
 }
 
 Error LastError() {
@@ -57,18 +58,85 @@ bool StartsWith(const std::wstring& s, const wchar_t* prefix) {
   return s.compare(0, std::wcslen(prefix), prefix) == 0;
 }
 
+// What the system makes of a path it resolves itself: one shorter than
+// MAX_PATH characters, the most GetFullPathNameW takes outside the "\\?\"
+// form. Empty when it fails.
+std::wstring FullPath(const std::wstring& path) {
+  DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return {};
+  std::wstring full(need, L'\0');
+  DWORD got = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return {};
+  full.resize(got);
+  return full;
+}
+
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A longer path, made absolute and resolved here as the system resolves a
+// shorter one: either separator, doubled ones made one, "." dropped, ".."
+// taking back the name before it (never the drive or the share), and the
+// trailing dots and spaces of the last name dropped. Empty when it fails.
+std::wstring LongFullPath(const std::wstring& path) {
+  constexpr auto npos = std::wstring::npos;
+  const bool share = path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1]);
+  const bool drive = !share && path.size() >= 2 && path[1] == L':';
+  std::wstring full;   // the drive ("C:") or the share ("\\server\share")
+  std::size_t at = 0;  // where the names below it begin
+  if (share) {
+    std::size_t server = path.find_first_of(L"\\/", 2);
+    if (server == npos) return {};
+    at = path.find_first_of(L"\\/", server + 1);
+    if (at == npos) at = path.size();
+    full = L"\\\\" + path.substr(2, server - 2) + L"\\" + path.substr(server + 1, at - server - 1);
+  } else if (drive && path.size() > 2 && IsSlash(path[2])) {
+    full = path.substr(0, 2);
+    at = 2;
+  } else {
+    // From the current folder, the root of the current drive or the
+    // current folder of a drive: that start is short, and the system
+    // resolves it.
+    std::wstring base = FullPath(drive ? path.substr(0, 2) : IsSlash(path[0]) ? L"\\" : L".");
+    bool absolute = base.size() >= 3 &&
+                    ((base[1] == L':' && IsSlash(base[2])) ||
+                     (IsSlash(base[0]) && IsSlash(base[1]) && base[2] != L'?' && base[2] != L'.'));
+    if (!absolute) return {};
+    return LongFullPath(base + L"\\" + path.substr(drive ? 2 : 0));
+  }
+  std::vector<std::wstring> names;
+  while (at < path.size()) {
+    std::size_t end = path.find_first_of(L"\\/", at);
+    if (end == npos) end = path.size();
+    std::wstring name = path.substr(at, end - at);
+    if (name == L"..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != L".") {
+      names.push_back(std::move(name));
+    }
+    at = end + 1;
+  }
+  if (!names.empty() && !IsSlash(path.back())) {
+    std::wstring& last = names.back();
+    while (!last.empty() && (last.back() == L'.' || last.back() == L' ')) last.pop_back();
+    if (last.empty()) names.pop_back();
+  }
+  for (const std::wstring& name : names) full += L'\\' + name;
+  if (names.empty()) full += L'\\';
+  return full;
+}
+
 // The path as the system takes it without a length limit: absolute, with
 // backslashes, "." and ".." resolved and doubled separators made one (as
 // the plain form would), then prefixed "\\?\" (or "\\?\UNC\" for a share).
 std::wstring SystemPath(const std::string& utf8) {
   std::wstring path = utf8.empty() ? std::wstring(L".") : Wide(utf8);
   if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
-  DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return path;
-  std::wstring full(need, L'\0');
-  DWORD got = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
-  if (got == 0 || got >= need) return path;
-  full.resize(got);
+  std::wstring full = path.size() < MAX_PATH ? FullPath(path) : LongFullPath(path);
+  if (full.empty()) return path;
+  // A reserved device name in any folder ("C:\data\NUL", up to Windows 10
+  // also "CON.xml") comes back as the device itself, "\\.\NUL": it is no
+  // share, and stays as it is.
+  if (StartsWith(full, L"\\\\.\\") || StartsWith(full, L"\\\\?\\")) return full;
   if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }

@@ -37,9 +37,10 @@ packages_of() {
     ;;
   windows)
     printf '%s\n' "${base[@]}"
-    # The cross compiler and the GoogleTest sources it builds; Wine, and a
-    # screen with a window manager and a driver for the dialog's test.
-    printf '%s\n' g++-mingw-w64-x86-64-posix googletest wine wine64 python3-pefile \
+    # The cross compiler and the GoogleTest sources it builds; Wine; pefile
+    # to read the built programs as Windows would; a screen with a window
+    # manager and a driver for the dialog's test.
+    printf '%s\n' g++-mingw-w64-x86-64-posix googletest wine wine64 python3 python3-pefile \
       xvfb xauth openbox xdotool
     ;;
   package)
