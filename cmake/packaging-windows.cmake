@@ -17,16 +17,9 @@ set(CPACK_NSIS_DISPLAY_NAME "VORANT")
 set(CPACK_NSIS_PACKAGE_NAME "VORANT")
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 
-# The file version of Windows has four numbers, whatever project() has.
-set(VORANT_VERSION_FOUR ${PROJECT_VERSION_MAJOR})
-foreach(part MINOR PATCH TWEAK)
-  if(PROJECT_VERSION_${part} STREQUAL "")
-    string(APPEND VORANT_VERSION_FOUR ".0")
-  else()
-    string(APPEND VORANT_VERSION_FOUR ".${PROJECT_VERSION_${part}}")
-  endif()
-endforeach()
-set(CPACK_NSIS_VI_VERSION ${VORANT_VERSION_FOUR})
+# The installer's own version resource: Windows takes four numbers, and
+# the project's version has four (win32/CMakeLists.txt insists on it).
+set(CPACK_NSIS_VI_VERSION ${PROJECT_VERSION})
 set(CPACK_NSIS_ICON "${PROJECT_SOURCE_DIR}/win32/vorant.ico")
 set(CPACK_NSIS_UNINST_KEY "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\VORANT")
 
