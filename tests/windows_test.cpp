@@ -20,8 +20,8 @@
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
 #include "os/os.h"
-#include "text/windows1252.h"
 #include "tests/support/fixture.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -107,9 +107,7 @@ TEST(WindowsSharing, AFileHeldOpenByAnotherProcessFailsTheCopyAndChangesNothing)
       ASSERT_TRUE(holder.ready()) << held;
       eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
       EXPECT_EQ(r.outcome, AdaptOutcome::kFileError) << held;
-      EXPECT_EQ(r.at,
-                std::string(held) == "f.xml" ? eskd::FailedAt::kSource : eskd::FailedAt::kTarget)
-          << held;
+      EXPECT_EQ(r.error.path, dir.Path(held)) << held;
       EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"})) << held;
     }
     // Read once the holder has let go.
@@ -172,7 +170,8 @@ TEST(WindowsPaths, PathsPast260CharactersWork) {
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   do {
     std::wstring n = found.cFileName;
-    if (n != L"." && n != L"..") names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
+    if (n != L"." && n != L"..")
+      names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   EXPECT_EQ(names, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
@@ -199,7 +198,8 @@ TEST(WindowsPaths, ATargetHardLinkedToTheSourceIsRefused) {
                               Wide(dir.Path("f.xml")).c_str(), nullptr));
   eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
   EXPECT_EQ(r.outcome, AdaptOutcome::kFileError);
-  EXPECT_EQ(r.error, os::kErrSameFile);
+  EXPECT_EQ(r.error.code, os::kErrSameFile);
+  EXPECT_EQ(r.error.path, dir.Path("Anpassad_f.xml"));
   EXPECT_EQ(dir.Read("f.xml"), kFel);
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
 }
