@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth bindfs
   nsis lintian desktop-file-utils appstream man-db dpkg-dev file zip
   g++-mingw-w64-x86-64-posix googletest wine wine64 openbox xdotool
 )
