@@ -1,8 +1,8 @@
 // The one door to the operating system for files and folders.
 //
 // Everything above this layer works on UTF-8 paths and byte contents and
-// never calls the system itself. One implementation file per system
-// (os_posix.cpp, os_windows.cpp) keeps these promises:
+// never calls the system itself. The layer keeps these promises on every
+// system:
 //   - every call that the system may interrupt is retried, by one helper
 //     of the POSIX file;
 //   - files are read and written as bytes, never translated;

@@ -310,22 +310,25 @@ File OpenForReading(const std::string& path, Error& error) {
   return OpenRegular(AT_FDCWD, path.c_str(), false, path, error);
 }
 
-std::optional<FileInfo> PathInfo(const std::string& path, Error& error) {
+namespace {
+
+std::optional<FileInfo> InfoAt(const std::string& path, bool follow, Error& error) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
     error = LastError(path);
     return std::nullopt;
   }
   return ToInfo(st);
 }
 
+}  // namespace
+
+std::optional<FileInfo> PathInfo(const std::string& path, Error& error) {
+  return InfoAt(path, true, error);
+}
+
 std::optional<FileInfo> LinkInfo(const std::string& path, Error& error) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    error = LastError(path);
-    return std::nullopt;
-  }
-  return ToInfo(st);
+  return InfoAt(path, false, error);
 }
 
 std::optional<std::string> ReadLink(const std::string& path, Error& error) {

@@ -35,10 +35,12 @@ class NoMessages : public qt::MessageBoxes {
   void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
 };
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
+// The entries of `folder` other than "a.xml", one word each.
+std::string Leftovers(const std::string& folder) {
+  std::string names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename() != "a.xml") names += e.path().filename().string() + " ";
+  }
   return names;
 }
 
@@ -126,8 +128,9 @@ TEST(KilledDialog, LeavesNoTemporaryFileOnAFileSystemWithoutUnnamedFiles) {
     // A file removed while open lives on as ".fuse_hidden…" until the
     // file system hears that the dead process's handle is closed, which
     // comes a moment after the process has ended.
-    for (int i = 0; i < 500 && Names(back.path()).size() > 1; ++i) ::usleep(10000);
-    EXPECT_EQ(Names(back.path()), std::vector<std::string>{"a.xml"});
+    for (int i = 0; i < 500 && !Leftovers(back.path()).empty(); ++i) ::usleep(10000);
+    EXPECT_EQ(Leftovers(back.path()), "");
+    EXPECT_TRUE(back.Exists("a.xml"));
   }
 }
 
