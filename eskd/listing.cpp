@@ -94,7 +94,7 @@ void ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter
 
 // The rows of the folder's candidates, in the order the folder lists them.
 std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListProblems* problems,
-                              const CancelFlag* cancel) {
+                             const CancelFlag* cancel) {
   std::vector<FileRow> rows;
   // The first read of each file is small; a file read to its end (one
   // that lacks a value) gets reads that grow to this buffer's size.
