@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_fixture::EskdFile;
-using testing_fixture::Quote;
 using testing_fixture::RunCommand;
 using testing_fixture::TempDir;
 
@@ -56,9 +55,11 @@ bool HasTemporaryFile(const std::string& folder) {
 class FuseMount {
  public:
   FuseMount(const std::string& back, const std::string& at) : at_(at) {
+    using testing_fixture::Quote;
     mounted_ = RunCommand("bindfs " + Quote(back) + " " + Quote(at)).exit_code == 0;
   }
   ~FuseMount() {
+    using testing_fixture::Quote;
     if (mounted_) RunCommand("fusermount -u " + Quote(at_) + " || umount -l " + Quote(at_));
   }
   bool mounted() const { return mounted_; }
