@@ -47,7 +47,7 @@ void ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter
   if (file.is_open()) {
     reader.Reset(file);
     std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
-    if (!summary) error = os::Error{reader.error()};
+    if (!summary) error = reader.error();
     if (summary && summary->Listable()) {
       rows.push_back(FileRow{std::string(entry.name), std::move(summary->strOrgNr),
                              std::move(summary->strPeriod),
@@ -80,7 +80,10 @@ std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListP
     try {
       ReadRow(folder, entry, filter, reader, rows, problems);
     } catch (const std::bad_alloc&) {
-      if (problems) problems->files.push_back({std::string(entry.name), {os::kErrNoMemory}});
+      if (problems) {
+        problems->files.push_back(
+            {std::string(entry.name), {os::kErrNoMemory, folder.PathOf(entry.name)}});
+      }
     }
   }
   if (problems && !error.ok()) problems->folder = error;

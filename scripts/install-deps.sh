@@ -33,7 +33,7 @@ packages_of() {
     # fuzz targets (the sanitizer build uses gcc's); FUSE for the tests that
     # need a slow or odd file system; locales for a Swedish collation.
     printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-      fuse3 libfuse3-dev locales
+      fuse3 libfuse3-dev bindfs locales
     ;;
   windows)
     printf '%s\n' "${base[@]}"

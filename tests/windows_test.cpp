@@ -107,9 +107,7 @@ TEST(WindowsSharing, AFileHeldOpenByAnotherProcessFailsTheCopyAndChangesNothing)
       ASSERT_TRUE(holder.ready()) << held;
       eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
       EXPECT_EQ(r.outcome, AdaptOutcome::kFileError) << held;
-      EXPECT_EQ(r.at,
-                std::string(held) == "f.xml" ? eskd::FailedAt::kSource : eskd::FailedAt::kTarget)
-          << held;
+      EXPECT_EQ(r.error.path, dir.Path(held)) << held;
       EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"})) << held;
     }
     // Read once the holder has let go.
@@ -242,7 +240,8 @@ TEST(WindowsPaths, ATargetHardLinkedToTheSourceIsRefused) {
                               Wide(dir.Path("f.xml")).c_str(), nullptr));
   eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
   EXPECT_EQ(r.outcome, AdaptOutcome::kFileError);
-  EXPECT_EQ(r.error, os::kErrSameFile);
+  EXPECT_EQ(r.error.code, os::kErrSameFile);
+  EXPECT_EQ(r.error.path, dir.Path("Anpassad_f.xml"));
   EXPECT_EQ(dir.Read("f.xml"), kFel);
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
 }
