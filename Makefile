@@ -2,55 +2,62 @@
 PRESET ?= release
 JOBS   ?= 2
 
-.PHONY: all deps configure build run test test-asan test-tsan test-windows bench fuzz clean
+.PHONY: all deps deps-run deps-test deps-windows deps-package configure build run test \
+	test-asan test-tsan test-windows bench fuzz clean
 
 all: build
 
+# The Debian packages of one purpose each (scripts/install-deps.sh); `deps`
+# all of them.
 deps:
 	@scripts/install-deps.sh
+deps-run deps-test deps-windows deps-package:
+	@scripts/install-deps.sh $(@:deps-%=%)
 
-configure: deps
+configure: deps-test
 	@cmake --preset $(PRESET) >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-# Says so at once, before any building, when there is no screen.
-run:
-	@scripts/run.sh --check
-	@$(MAKE) --no-print-directory build
-	@scripts/run.sh build/$(PRESET)
+# The dialog and vorant-cli alone, in a build of their own without the
+# tests, so that running needs neither GoogleTest nor the time to build
+# the tests. Without a screen, vorant-cli lists the folder instead.
+run: deps-run
+	@cmake --preset release -B build/run -DVORANT_TESTS=OFF >/dev/null
+	@cmake --build build/run -j $(JOBS)
+	@scripts/run.sh build/run
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: deps-test
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
 # The listing's tests, whose files are read on several threads, under
 # ThreadSanitizer.
-test-tsan: deps
+test-tsan: deps-test
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
 
 # The Windows build (mingw-w64), its tests run under Wine in a throwaway prefix.
-test-windows:
+test-windows: deps-windows
 	@JOBS=$(JOBS) scripts/test-windows.sh
 
 # Each fuzz target from its corpus for FUZZ_SECONDS; a finding fails.
 FUZZ_SECONDS ?= 30
-fuzz: deps
+fuzz: deps-test
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/fuzz.sh build/fuzz/fuzz $(FUZZ_SECONDS)
 
 # Every benchmark against its floor, in one Release build; prints the
 # ratios. Benchmarks report, they never fail the build.
-bench: deps
+bench: deps-test
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@bench/run.sh build/bench/bench
@@ -58,10 +65,10 @@ bench: deps
 clean:
 	rm -rf build
 
-# The packages in build/package/: the .deb and, once the Windows build
-# makes both programs, the Windows installer and the .zip.
+# The packages in build/package/, all made by CPack: the .deb, the
+# Windows installer and the .zip.
 .PHONY: package test-package
-package: deps
+package: deps-package
 	@JOBS=$(JOBS) scripts/package.sh
 
 # Each package checked with its ecosystem's own tools, then installed, run

@@ -17,23 +17,21 @@ namespace {
 // One folder, opened once: it is listed, and every copy is written
 // relative to that same handle.
 struct OpenFolder {
-  std::string path;
   os::Folder handle;
   std::vector<eskd::FileRow> rows;
   eskd::ListProblems problems;
 };
 
 bool Open(const std::string& path, OpenFolder& folder) {
-  folder.path = path;
   os::Error error;
   folder.handle = os::Folder::Open(path, error);
   if (!folder.handle.is_open()) {
-    Complain("kan inte läsa mappen: " + Failure(path, error));
+    Complain("kan inte läsa mappen: " + Failure(error));
     return false;
   }
   folder.rows = eskd::ListFolder(folder.handle, "", &folder.problems);
   if (!folder.problems.folder.ok()) {
-    Complain("kan inte läsa mappen: " + Failure(path, folder.problems.folder));
+    Complain("kan inte läsa mappen: " + Failure(folder.problems.folder));
     return false;
   }
   return true;
@@ -49,21 +47,14 @@ bool AdaptRow(OpenFolder& folder, const eskd::FileRow& row) {
                     result.outcome == eskd::AdaptOutcome::kNothingToDo;
   Output& to = done ? Out() : Err();
   to.Write(eskd::OutcomeText(result.outcome, Shown(row.name, to)) + "\n");
-  if (result.outcome == eskd::AdaptOutcome::kFileError) {
-    std::string path = folder.path;
-    if (result.at == eskd::FailedAt::kSource) path = os::JoinPath(folder.path, row.name);
-    if (result.at == eskd::FailedAt::kTarget) {
-      path = os::JoinPath(folder.path, std::string(eskd::kAdaptedPrefix) + row.name);
-    }
-    Complain(Failure(path, os::Error{result.error}));
-  }
+  if (result.outcome == eskd::AdaptOutcome::kFileError) Complain(Failure(result.error));
   return done;
 }
 
 // Each "*.xml" file the listing could not read is a failure of its own.
 bool ReportUnreadable(const OpenFolder& folder) {
   for (const auto& file : folder.problems.files) {
-    Complain("kan inte läsa " + Failure(os::JoinPath(folder.path, file.name), file.error));
+    Complain("kan inte läsa " + Failure(file.error));
   }
   return folder.problems.files.empty();
 }

@@ -38,7 +38,8 @@ std::string DefaultFolder();
 // A field of a `list` line: backslash, TAB, LF and CR escaped.
 std::string EscapeField(const std::string& field);
 
-// "<path> (<the system's text>)" for a failure message.
-std::string Failure(const std::string& path, const os::Error& error);
+// "<path> (<the system's text>)": every message about a failed file
+// operation is built here.
+std::string Failure(const os::Error& error);
 
 }  // namespace cli

@@ -58,7 +58,7 @@ int ListCommand(const std::vector<std::string>& args) {
   eskd::ListProblems problems;
   std::vector<eskd::FileRow> rows = eskd::ListFolder(*folder, *filter, &problems);
   if (!problems.folder.ok()) {
-    Complain("kan inte läsa mappen: " + Failure(*folder, problems.folder));
+    Complain("kan inte läsa mappen: " + Failure(problems.folder));
     return kExitFailed;
   }
   Output& out = Out();

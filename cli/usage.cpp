@@ -32,8 +32,8 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-std::string Failure(const std::string& path, const os::Error& error) {
-  return Shown(path, Err()) + " (" + error.Text() + ")";
+std::string Failure(const os::Error& error) {
+  return Shown(error.path, Err()) + " (" + error.Text() + ")";
 }
 
 std::optional<std::string> ResolveFolder(const std::optional<std::string>& given) {
@@ -42,7 +42,7 @@ std::optional<std::string> ResolveFolder(const std::optional<std::string>& given
   std::optional<os::FileInfo> info = os::PathInfo(folder, error);
   if (!info) {
     Complain((error.code == os::kErrNotFound ? "mappen finns inte: " : "kan inte läsa mappen: ") +
-             Failure(folder, error));
+             Failure(error));
     return std::nullopt;
   }
   if (info->kind != os::Kind::kFolder) {

@@ -1,11 +1,11 @@
-# What the packages add to the two programs: manual pages, AppStream
-# metainfo, the copyright file and the changelog, and the CPack settings
-# for the .deb. scripts/package.sh builds the packages; the Windows
-# installer (packaging/windows/vorant.nsi) takes its version from here.
+# How the programs are packaged, all by CPack, with the version of
+# project() as the only one: in a Linux build the .deb (with manual pages,
+# AppStream metainfo, the copyright file and the changelog), in the Windows
+# build the installer (NSIS, packaging/windows/NSIS.template.in) and the
+# .zip. scripts/package.sh runs cpack in both builds.
 
-# Only a Linux build installs these; the Windows build ships the two
-# programs alone.
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR VORANT_FUZZ)
+# The fuzz build makes no programs to ship.
+if(VORANT_FUZZ)
   return()
 endif()
 
@@ -17,6 +17,22 @@ set(VORANT_HOMEPAGE "https://vorant.example.org/"
 set(VORANT_SCREENSHOT_URL "${VORANT_HOMEPAGE}vorant.png"
     CACHE STRING "Where docs/vorant.png is published, for the AppStream metainfo")
 set(VORANT_APPSTREAM_ID "se.vorant.Vorant")
+
+set(CPACK_PACKAGE_NAME vorant)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR ${VORANT_PUBLISHER})
+set(CPACK_PACKAGE_CONTACT ${VORANT_MAINTAINER})
+# The programs as they ship: without the debugging information of the
+# RelWithDebInfo build, which would make them several times larger.
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging-windows.cmake)
+  include(CPack)
+  return()
+elseif(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
 
 # Dates in the metainfo and the changelog: the build's time, or
 # SOURCE_DATE_EPOCH when set (scripts/package.sh sets it to the last
@@ -53,10 +69,6 @@ install(FILES ${pkg_dir}/copyright ${pkg_dir}/changelog.gz
 
 # The .deb.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vorant)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR ${VORANT_PUBLISHER})
-set(CPACK_PACKAGE_CONTACT ${VORANT_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list eSKD VAT-return files and adapt them to version 6.0")
 set(CPACK_PACKAGE_DESCRIPTION
     "VORANT helps Swedish bookkeepers with VAT returns sent to the Swedish Tax
@@ -68,7 +80,6 @@ original is never changed.
 This package holds the Qt dialog vorant and the command-line tool vorant-cli.
 Their messages are in Swedish.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

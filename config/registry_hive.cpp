@@ -174,7 +174,7 @@ std::optional<std::string> RegistryValueFromLines(SettingsLines& lines, std::str
       (in_wow ? found_wow : found) = std::move(v->data);
     }
   }
-  if (lines.failed()) return std::nullopt;
+  if (!lines.error().ok()) return std::nullopt;
   std::optional<std::string>& data = win64 && found_wow ? found_wow : found;
   if (!data) return std::nullopt;
 

@@ -14,17 +14,13 @@ SettingsLines::SettingsLines(const os::File& file) : file_(&file), buffer_(new c
 // Moves what is left to the front and reads on; false when nothing new
 // came.
 bool SettingsLines::Fill() {
-  if (at_end_ || failed_) return false;
+  if (at_end_ || !error_.ok()) return false;
   std::memmove(buffer_.get(), data_ + pos_, len_ - pos_);
   len_ -= pos_;
   pos_ = 0;
   if (len_ == kMaxLine) return false;
-  os::Error error;
-  std::size_t n = file_->Read(buffer_.get() + len_, kMaxLine - len_, error);
-  if (!error.ok()) {
-    failed_ = true;
-    return false;
-  }
+  std::size_t n = file_->Read(buffer_.get() + len_, kMaxLine - len_, error_);
+  if (!error_.ok()) return false;
   if (n == 0) {
     at_end_ = true;
     return false;
@@ -39,7 +35,7 @@ bool SettingsLines::Next(std::string_view& line) {
     const char* begin = data_ + pos_;
     const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
     if (!lf && Fill()) continue;
-    if (failed_) return false;
+    if (!error_.ok()) return false;
     if (!lf && !at_end_) {
       // The buffer is full of one line: pass over it to its end.
       skipping = true;

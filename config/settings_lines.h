@@ -26,7 +26,8 @@ class SettingsLines {
   // failed. The view is valid until the next call.
   bool Next(std::string_view& line);
 
-  bool failed() const { return failed_; }
+  // The failed read, after Next returned false; else no error.
+  const os::Error& error() const { return error_; }
 
  private:
   bool Fill();
@@ -36,7 +37,7 @@ class SettingsLines {
   const char* data_ = nullptr;
   std::size_t pos_ = 0, len_ = 0;
   bool at_end_ = false;
-  bool failed_ = false;
+  os::Error error_;
 };
 
 }  // namespace config

@@ -70,7 +70,8 @@ std::string ResolveComponents(std::string base, const std::vector<std::string>& 
 std::string DriveFolder(const std::string& prefix, char drive) {
   std::string dosdevices = os::JoinPath(prefix, "dosdevices");
   std::string link = os::JoinPath(dosdevices, std::string(1, drive) + ":");
-  std::optional<std::string> points_to = os::ReadLink(link);
+  os::Error error;
+  std::optional<std::string> points_to = os::ReadLink(link, error);
   if (!points_to) return link;  // not a link: a folder of its own, or missing
   std::filesystem::path target(*points_to);
   if (target.is_relative()) target = std::filesystem::path(dosdevices) / target;

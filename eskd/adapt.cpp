@@ -7,6 +7,7 @@
 #include "eskd/line_reader.h"
 #include "eskd/summary.h"
 #include "eskd/texts.h"
+#include "os/testing.h"
 
 namespace eskd {
 
@@ -30,16 +31,16 @@ class Writer {
   }
 
   bool Flush() {
-    if (error_ == 0) error_ = out_.Write(buffer_).code;
+    if (error_.ok()) error_ = out_.Write(buffer_);
     buffer_.clear();
-    return error_ == 0;
+    return error_.ok();
   }
 
-  int error() const { return error_; }
+  const os::Error& error() const { return error_; }
 
  private:
   os::Replacement& out_;
-  int error_ = 0;
+  os::Error error_;
   std::string buffer_;
 };
 
@@ -50,10 +51,11 @@ class StringWriter {
  public:
   explicit StringWriter(std::string& out) : out_(out) {}
   void Append(std::string_view bytes) { out_.append(bytes); }
-  int error() const { return 0; }
+  const os::Error& error() const { return none_; }
 
  private:
   std::string& out_;
+  os::Error none_;
 };
 
 // Copies the source line by line: line 1 must begin with "<?xml", lines 2
@@ -65,10 +67,10 @@ class StringWriter {
 // has been read whole, and the copy made so far is then thrown away if
 // it fails.
 template <typename Sink>
-CopyEnd Copy(LineReader& reader, Sink& writer, int& error) {
+CopyEnd Copy(LineReader& reader, Sink& writer, os::Error& error) {
   using R = LineReader::Result;
-  auto failed = [&](int code) {
-    error = code;
+  auto failed = [&](const os::Error& why) {
+    error = why;
     return CopyEnd::kError;
   };
   std::string_view start;
@@ -95,13 +97,13 @@ CopyEnd Copy(LineReader& reader, Sink& writer, int& error) {
         piece = changed;
       }
       writer.Append(piece);
-      if (writer.error() != 0) return failed(writer.error());
+      if (!writer.error().ok()) return failed(writer.error());
       if (line_end) break;
       if (reader.ReadPiece(piece, line_end) == R::kError) return failed(reader.error());
     }
     if (header && (scan.VersionsNamed() & kNamesVersion3) == 0) return CopyEnd::kHeaderFailure;
     writer.Append("\r\n");
-    if (writer.error() != 0) return failed(writer.error());
+    if (!writer.error().ok()) return failed(writer.error());
   }
 }
 
@@ -118,49 +120,45 @@ AdaptResult AdaptFile(os::Folder& folder, std::string_view name, std::string_vie
   try {
     return AdaptInFolder(folder, name);
   } catch (const std::bad_alloc&) {
-    return {AdaptOutcome::kFileError, os::kErrNoMemory, FailedAt::kNowhere};
+    return {AdaptOutcome::kFileError, os::Error{os::kErrNoMemory, folder.path()}};
   }
 }
 
 namespace {
 
 AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
-  auto fail = [](os::Error error, FailedAt at) {
-    return AdaptResult{AdaptOutcome::kFileError, error.code, at};
+  auto fail = [](os::Error error) {
+    return AdaptResult{AdaptOutcome::kFileError, std::move(error)};
   };
   const std::string target = std::string(kAdaptedPrefix) + std::string(name);
 
   // The source first: one that cannot be opened leaves the target untouched.
   os::Error error;
   os::File in = folder.OpenForReading(name, os::Kind::kLink, error);
-  if (!in.is_open()) return fail(error, FailedAt::kSource);
+  if (!in.is_open()) return fail(error);
   std::optional<os::FileInfo> before = in.Info(error);
-  if (!before) return fail(error, FailedAt::kSource);
+  if (!before) return fail(error);
 
   os::Replacement out = folder.Replace(target, error);
-  if (!out.is_open()) return fail(error, FailedAt::kTarget);
+  if (!out.is_open()) return fail(error);
 
   LineReader reader(&in, kBufferSize);
   Writer writer(out);
-  int copy_error = 0;
-  switch (Copy(reader, writer, copy_error)) {
+  switch (Copy(reader, writer, error)) {
     case CopyEnd::kHeaderFailure: return {AdaptOutcome::kHeaderFailure};
-    case CopyEnd::kError:
-      // A failed read is the source's; a failed write the target's.
-      return fail(os::Error{copy_error},
-                  writer.error() != 0 ? FailedAt::kTarget : FailedAt::kSource);
+    case CopyEnd::kError: return fail(error);
     case CopyEnd::kComplete: break;
   }
-  if (!writer.Flush()) return fail(os::Error{writer.error()}, FailedAt::kTarget);
-  os::RunTestHook(os::TestPoint::kCopyWritten);
+  if (!writer.Flush()) return fail(writer.error());
+  os::testing::Reach(os::testing::Point::kCopyWritten);
 
   // A source that changed while it was copied gave a torn copy: it is
   // not the file that was listed any more.
   std::optional<os::FileInfo> after = in.Info(error);
-  if (!after) return fail(error, FailedAt::kSource);
+  if (!after) return fail(error);
   if (!after->SameState(*before)) return {AdaptOutcome::kHeaderFailure};
   // The target must not be the source itself, through a link.
-  if (error = out.Commit(&*before); !error.ok()) return fail(error, FailedAt::kTarget);
+  if (error = out.Commit(&*before); !error.ok()) return fail(error);
   return {AdaptOutcome::kCopied};
 }
 
@@ -170,7 +168,7 @@ AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::str
   if (status != kStatusFel) return {AdaptOutcome::kNothingToDo};
   os::Error error;
   os::Folder dir = os::Folder::Open(folder, error);
-  if (!dir.is_open()) return {AdaptOutcome::kFileError, error.code, FailedAt::kFolder};
+  if (!dir.is_open()) return {AdaptOutcome::kFileError, error};
   return AdaptFile(dir, name, status);
 }
 
@@ -178,7 +176,7 @@ AdaptOutcome AdaptBytes(std::string_view source, std::string& copy) {
   copy.clear();
   LineReader reader(source);
   StringWriter writer(copy);
-  int error = 0;
+  os::Error error;
   if (Copy(reader, writer, error) == CopyEnd::kComplete) return AdaptOutcome::kCopied;
   copy.clear();
   return AdaptOutcome::kHeaderFailure;

@@ -18,13 +18,11 @@ enum class AdaptOutcome {
   kFileError,      // a file operation failed
 };
 
-// Where a file operation failed.
-enum class FailedAt { kNowhere, kFolder, kSource, kTarget };
-
 struct AdaptResult {
   AdaptOutcome outcome;
-  int error = 0;  // the system's error code behind kFileError, else 0
-  FailedAt at = FailedAt::kNowhere;
+  // Behind kFileError: the system's code and the path where it failed
+  // (the folder, the source or the "Anpassad_" target); else no error.
+  os::Error error{};
 };
 
 // Adapts file `name` of the open folder `folder`, whose list row has

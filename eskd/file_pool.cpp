@@ -60,7 +60,7 @@ Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view f
   if (file.is_open()) {
     reader.Reset(file);
     std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
-    if (!summary) error = os::Error{reader.error()};
+    if (!summary) error = reader.error();
     if (summary && summary->Listable()) {
       out.row = FileRow{c.name, std::move(summary->strOrgNr), std::move(summary->strPeriod),
                         std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)};
@@ -203,14 +203,16 @@ class Pool {
         }
         auto start = std::chrono::steady_clock::now();
         if (!reader) {
-          outcomes[i] = Outcome{std::nullopt, os::Error{os::kErrNoMemory}};
+          outcomes[i] =
+              Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(batch[i].name)}};
         } else {
           // A file that cannot be handled for want of memory gets no row;
           // the listing goes on.
           try {
             outcomes[i] = ReadOne(folder_, batch[i], filter_, *reader);
           } catch (const std::bad_alloc&) {
-            outcomes[i] = Outcome{std::nullopt, os::Error{os::kErrNoMemory}};
+            outcomes[i] =
+                Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(batch[i].name)}};
           }
         }
         took[i] = std::chrono::steady_clock::now() - start;

@@ -40,25 +40,20 @@ void LineReader::Reset(const os::File& file) {
   read_size_ = std::min(capacity_, kFirstReadSize);
   pos_ = len_ = 0;
   at_end_ = false;
-  pending_cr_ = false;
   skip_line_ = false;
   in_line_ = false;
-  error_ = 0;
+  error_ = os::Error();
 }
 
 bool LineReader::Fill() {
-  if (at_end_ || error_ != 0) return false;
+  if (at_end_ || !error_.ok()) return false;
   pos_ = len_ = 0;
   if (!file_) {
     at_end_ = true;
     return false;
   }
-  os::Error error;
-  std::size_t n = file_->Read(storage_.get(), read_size_, error);
-  if (!error.ok()) {
-    error_ = error.code;
-    return false;
-  }
+  std::size_t n = file_->Read(storage_.get(), read_size_, error_);
+  if (!error_.ok()) return false;
   if (n == 0) {
     at_end_ = true;
     return false;
@@ -72,7 +67,7 @@ bool LineReader::Fill() {
 
 bool LineReader::Buffer(std::size_t want) {
   if (!storage_) return true;  // memory holds all there is
-  while (len_ - pos_ < want && !at_end_ && error_ == 0) {
+  while (len_ - pos_ < want && !at_end_ && error_.ok()) {
     if (pos_ > 0) {
       std::memmove(storage_.get(), data_ + pos_, len_ - pos_);
       len_ -= pos_;
@@ -83,11 +78,10 @@ bool LineReader::Buffer(std::size_t want) {
       at_end_ = true;
       break;
     }
-    os::Error error;
     std::size_t n =
-        file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_), error);
-    if (!error.ok()) {
-      error_ = error.code;
+        file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_), error_);
+    if (!error_.ok()) {
+      break;
     } else if (n == 0) {
       at_end_ = true;
     } else {
@@ -97,14 +91,14 @@ bool LineReader::Buffer(std::size_t want) {
       CutAtCtrlZ(from);
     }
   }
-  return error_ == 0;
+  return error_.ok();
 }
 
 bool LineReader::Skip() {
   if (!skip_line_) return true;
   skip_line_ = false;
   for (;;) {
-    if (pos_ == len_ && !Fill()) return error_ == 0;
+    if (pos_ == len_ && !Fill()) return error_.ok();
     const char* begin = data_ + pos_;
     const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
     if (lf) {
@@ -117,7 +111,7 @@ bool LineReader::Skip() {
 
 LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) {
   start = {};
-  if (error_ != 0 || (skip_line_ && !Skip())) return Result::kError;
+  if (!error_.ok() || (skip_line_ && !Skip())) return Result::kError;
   // One byte more than asked: a CR at the end is no part of the line if
   // an LF follows it.
   if (!Buffer(n + 1)) return Result::kError;
@@ -138,7 +132,7 @@ LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) 
 LineReader::Result LineReader::ReadPieceSlowly(std::string_view& piece, bool& line_end) {
   piece = {};
   line_end = false;
-  if (error_ != 0 || (skip_line_ && !Skip())) return Result::kError;
+  if (!error_.ok() || (skip_line_ && !Skip())) return Result::kError;
   // Two bytes at least, where the data have them: a CR at the buffer's
   // end is a line end only when an LF follows, so it waits in the buffer
   // until the next byte is known.
@@ -173,62 +167,6 @@ LineReader::Result LineReader::ReadPieceSlowly(std::string_view& piece, bool& li
   pos_ += n;
   piece = std::string_view(begin, n);
   return Result::kLine;
-}
-
-LineReader::Result LineReader::ReadLineSlowly(std::string_view& line) {
-  line = {};
-  if (error_ != 0 || (skip_line_ && !Skip())) return Result::kError;
-  bool spilled = false;  // the line so far is in spill_
-  for (;;) {
-    if (pos_ == len_ && !Fill()) {
-      if (error_ != 0) return Result::kError;
-      if (!spilled) return Result::kEnd;
-      if (pending_cr_) {
-        // A CR right before the end of the data stays in its line.
-        pending_cr_ = false;
-        spill_.push_back('\r');
-      }
-      line = spill_;
-      return Result::kLine;
-    }
-    if (pending_cr_) {
-      // A CR ended the last buffer: it was a line end only if LF follows.
-      pending_cr_ = false;
-      if (data_[pos_] == '\n') {
-        ++pos_;
-        line = spill_;
-        return Result::kLine;
-      }
-      spill_.push_back('\r');
-    }
-    const char* begin = data_ + pos_;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
-    const char* stop = lf ? lf : data_ + len_;
-    std::size_t n = static_cast<std::size_t>(stop - begin);
-    if (lf) {
-      // CR LF reads as LF.
-      std::size_t keep = (n > 0 && stop[-1] == '\r') ? n - 1 : n;
-      pos_ += n + 1;
-      if (!spilled) {
-        line = std::string_view(begin, keep);
-      } else {
-        spill_.append(begin, keep);
-        line = spill_;
-      }
-      return Result::kLine;
-    }
-    pos_ = len_;
-    if (!spilled) {
-      spill_.clear();
-      spilled = true;
-    }
-    if (n > 0 && stop[-1] == '\r') {
-      spill_.append(begin, n - 1);
-      pending_cr_ = true;
-    } else {
-      spill_.append(begin, n);
-    }
-  }
 }
 
 }  // namespace eskd

@@ -5,8 +5,9 @@
 //   - CR LF is delivered as LF; a CR not followed by LF is kept as it is;
 //   - the first byte 0x1A (Ctrl-Z) ends the data: neither it nor anything
 //     after it is ever delivered;
-//   - one read gives one line without its LF, however long the line is;
-//     an empty line is a line; the last line needs no LF;
+//   - a line is delivered without its LF, in pieces of at most the
+//     buffer's size, however long the line is; an empty line is a line;
+//     the last line needs no LF;
 //   - every other byte, NUL included, is an ordinary byte of its line.
 //
 // The reader does its own buffering over an open file, or reads from
@@ -21,7 +22,6 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "os/os.h"
@@ -47,41 +47,15 @@ class LineReader {
   // Starts over on another file, keeping the buffer.
   void Reset(const os::File& file);
 
-  // Empties `line`, then fills it with the next line. kEnd: there is no
-  // line (the data have ended). kError: a read failed; error() tells why,
-  // and every later call fails the same way.
-  Result ReadLine(std::string& line) {
-    std::string_view view;
-    Result r = ReadLineView(view);
-    line.assign(view.data(), view.size());
-    return r;
-  }
-
-  // As ReadLine, without a copy: `line` views the reader's buffer, or a
-  // store of its own for a line that did not fit in one buffer. The view
-  // is valid until the next read or Reset.
-  Result ReadLineView(std::string_view& line) {
-    // Most lines lie whole in the buffer: take them here, inline.
-    if (pos_ < len_ && error_ == 0 && !skip_line_) {
-      const char* begin = data_ + pos_;
-      if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
-        std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-        pos_ += n + 1;
-        line = std::string_view(begin, (n > 0 && begin[n - 1] == '\r') ? n - 1 : n);
-        return Result::kLine;
-      }
-    }
-    return ReadLineSlowly(line);
-  }
-
-  // The next piece of a line, for readers whose memory must not grow with
-  // the longest line: a line comes in one or more pieces of at most the
-  // buffer's size, the last with `line_end` set; joined, they are what
-  // ReadLine delivers. kEnd: no line begins here. The view is valid until
-  // the next read or Reset.
+  // The next piece of a line: a line comes in one or more pieces of at
+  // most the buffer's size, the last with `line_end` set, so that memory
+  // never grows with the longest line. kEnd: no line begins here (the
+  // data have ended). kError: a read failed; error() tells why, and every
+  // later call fails the same way. The view is valid until the next read
+  // or Reset.
   Result ReadPiece(std::string_view& piece, bool& line_end) {
     // Most lines lie whole in the buffer: take them here, inline.
-    if (!in_line_ && pos_ < len_ && error_ == 0 && !skip_line_) {
+    if (!in_line_ && pos_ < len_ && error_.ok() && !skip_line_) {
       const char* begin = data_ + pos_;
       if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
         std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
@@ -105,13 +79,11 @@ class LineReader {
   // for a long line it has already rejected by its first bytes.
   void SkipLine() { skip_line_ = true; }
 
-  // The system's error code of the failed read after kError, else 0.
-  int error() const { return error_; }
+  // The failed read after kError (the system's code and the file's
+  // path), else no error.
+  const os::Error& error() const { return error_; }
 
  private:
-  // ReadLineView for a line that may cross the buffer's end, after a
-  // SkipLine, at the end of the data and on errors.
-  Result ReadLineSlowly(std::string_view& line);
   // ReadPiece for a piece that ends at the buffer's end.
   Result ReadPieceSlowly(std::string_view& piece, bool& line_end);
   bool Fill();  // false at the end of the data or on error
@@ -128,15 +100,13 @@ class LineReader {
   std::unique_ptr<char[]> storage_;
   std::size_t capacity_ = 0;
   std::size_t read_size_ = 0;   // what the next read asks for
-  std::string spill_;           // a line that crossed a buffer's end
   const char* data_ = nullptr;  // buffered bytes: [pos_, len_)
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  bool at_end_ = false;      // no more bytes will come from the source
-  bool pending_cr_ = false;  // a CR ended the previous buffer
-  bool skip_line_ = false;   // the next line is to be passed over
-  bool in_line_ = false;     // ReadPiece delivered part of a line
-  int error_ = 0;
+  bool at_end_ = false;     // no more bytes will come from the source
+  bool skip_line_ = false;  // the next line is to be passed over
+  bool in_line_ = false;    // ReadPiece delivered part of a line
+  os::Error error_;
 };
 
 }  // namespace eskd

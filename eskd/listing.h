@@ -34,14 +34,6 @@ std::string_view TrimFilter(std::string_view text);
 // Whether `name` is a candidate by its name: it ends in ".xml" in any case.
 bool HasXmlExtension(std::string_view name);
 
-// The list order: ascending by name with ASCII letters compared without
-// regard to case, ties broken byte by byte.
-bool RowNameLess(std::string_view a, std::string_view b);
-
-// Puts rows in the list order of RowNameLess. Everyone who orders rows
-// uses it.
-void SortRows(std::vector<FileRow>& rows);
-
 // What a listing could not do, for callers that report it.
 struct ListProblems {
   os::Error folder;  // the folder could not be opened or read to its end
@@ -63,7 +55,8 @@ class CancelFlag {
   std::atomic<bool> cancelled_{false};
 };
 
-// The rows of an open folder under the typed filter, in list order.
+// The rows of an open folder under the typed filter, in list order
+// (eskd/row_order.h).
 // Regular files (or links to them) named "*.xml" are read; a file that
 // cannot be opened or read, or is no listable eSKD upload of the wanted
 // period under the filter, gets no row (and, when it could not be read,

@@ -161,12 +161,6 @@ unsigned VersionScan::VersionsNamed() const {
   return (found_[2] ? kNamesVersion3 : 0) | (found_[3] ? kNamesVersion6 : 0);
 }
 
-unsigned VersionsNamed(std::string_view line) {
-  VersionScan scan;
-  scan.Feed(line);
-  return scan.VersionsNamed();
-}
-
 std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
                                            std::string_view wanted_period) {
   using R = LineReader::Result;

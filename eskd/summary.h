@@ -27,14 +27,12 @@ struct FileSummary {
   bool Listable() const { return bRecognised && !strOrgNr.empty() && !strPeriod.empty(); }
 };
 
-// The header's version test, for the list and the adaptation alike: a
-// line that names "eSKDUpload" and "Version" names the versions "3.0"
-// and "6.0" it contains; any other line names none.
+// The header's version test, for the list and the adaptation alike, over
+// a line that arrives in pieces, in constant memory: a line that names
+// "eSKDUpload" and "Version" names the versions "3.0" and "6.0" it
+// contains; any other line names none.
 inline constexpr unsigned kNamesVersion3 = 1;
 inline constexpr unsigned kNamesVersion6 = 2;
-unsigned VersionsNamed(std::string_view line);
-
-// The same test over a line that arrives in pieces, in constant memory.
 class VersionScan {
  public:
   void Feed(std::string_view piece);
@@ -47,15 +45,11 @@ class VersionScan {
   std::size_t carry_size_ = 0;
 };
 
-// Whether a line names an eSKD upload of version 3.0 or 6.0, as lines 2
-// and 3 of the header must.
-inline bool IsVersionLine(std::string_view line) { return VersionsNamed(line) != 0; }
-
 // Reads as few lines as the rules need: three at most for a file that is
 // not an eSKD upload, and for one that is, up to the line at which both
 // the organisation number and the period are known or the number fails
 // the filter. `filter` is already trimmed. On a read error returns nothing;
-// reader.error() holds the errno.
+// reader.error() says what failed.
 std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
                                            std::string_view wanted_period);
 

@@ -8,6 +8,7 @@
 #include "eskd/adapt.h"
 #include "eskd/line_reader.h"
 #include "fuzz/check.h"
+#include "fuzz/lines.h"
 
 using fuzz::Check;
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;
   eskd::LineReader reader(source);
   std::string line;
-  while (reader.ReadLine(line) == eskd::LineReader::Result::kLine) lines.push_back(line);
+  while (fuzz::NextLine(reader, line) == eskd::LineReader::Result::kLine) lines.push_back(line);
 
   if (outcome == eskd::AdaptOutcome::kHeaderFailure) {
     Check(copy.empty());

@@ -11,6 +11,7 @@
 #include "eskd/line_reader.h"
 #include "eskd/summary.h"
 #include "fuzz/check.h"
+#include "fuzz/lines.h"
 
 using fuzz::Check;
 
@@ -56,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // And the rest of the lines, too.
     std::string a, b;
     for (;;) {
-      auto ra = memory.ReadLine(a);
-      auto rb = buffered.ReadLine(b);
+      auto ra = fuzz::NextLine(memory, a);
+      auto rb = fuzz::NextLine(buffered, b);
       Check(ra == rb && a == b);
       Check(a.find('\n') == std::string::npos && a.find('\x1A') == std::string::npos);
       if (ra != eskd::LineReader::Result::kLine) break;

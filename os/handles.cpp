@@ -1,10 +1,19 @@
-// Owning and moving the handles, and what a folder's entry must be to be
-// read: the same on every system, whatever each system's handles hold.
+// Owning and moving the handles, what a folder's entry must be to be read,
+// and the texts of errors: the same on every system, whatever each
+// system's handles hold.
 #include <utility>
 
 #include "os/os.h"
+#include "os/system.h"
+#include "os/temporary_files_on_signal.h"
 
 namespace os {
+
+std::string Error::Text() const {
+  if (code == kErrSameFile) return "målfilen är källfilen själv";
+  if (code == kErrChanged) return "filen ändrades medan den lästes";
+  return system::ErrorText(code);
+}
 
 File::~File() { Close(); }
 
@@ -13,19 +22,42 @@ File& File::operator=(File&& other) noexcept {
     Close();
     handle_ = other.handle_;
     other.handle_ = kNone;
+    path_ = std::move(other.path_);
   }
   return *this;
 }
 
-Folder::Folder(Folder&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+Folder::Folder(Folder&& other) noexcept : impl_(other.impl_), path_(std::move(other.path_)) {
+  other.impl_ = nullptr;
+}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
     Folder old(std::move(*this));
     impl_ = other.impl_;
     other.impl_ = nullptr;
+    path_ = std::move(other.path_);
   }
   return *this;
+}
+
+std::string Folder::PathOf(std::string_view name) const { return JoinPath(path_, name); }
+
+File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) const {
+  if (kind == Kind::kFolder || kind == Kind::kOther) {
+    error = Error{kind == Kind::kFolder ? kErrIsFolder : kErrInvalid, PathOf(name)};
+    return File();
+  }
+  return system::OpenEntry(*impl_, name, kind == Kind::kFile, PathOf(name), error);
+}
+
+std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) const {
+  FileInfo info;
+  if (Error e = system::EntryInfo(*impl_, name, false, info); !e.ok()) {
+    error = Error{e.code, PathOf(name)};
+    return std::nullopt;
+  }
+  return info;
 }
 
 Replacement::~Replacement() { Discard(); }
@@ -43,16 +75,9 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
   return *this;
 }
 
-File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) const {
-  if (kind == Kind::kFolder) {
-    error = Error{kErrIsFolder};
-    return File();
-  }
-  if (kind == Kind::kOther) {
-    error = Error{kErrInvalid};
-    return File();
-  }
-  return OpenEntry(name, kind == Kind::kFile, error);
+Error WriteStream(Stream stream, std::string_view bytes) {
+  pending::PrepareForWriting();
+  return system::WriteStream(stream, bytes);
 }
 
 }  // namespace os

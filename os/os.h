@@ -1,9 +1,10 @@
 // The one door to the operating system for files and folders.
 //
 // Everything above this layer works on UTF-8 paths and byte contents and
-// never calls the system itself. One implementation file per system
-// (os_posix.cpp, os_windows.cpp) keeps these promises:
-//   - every call that the system may interrupt is retried in one place;
+// never calls the system itself. The layer keeps these promises on every
+// system:
+//   - every call that the system may interrupt is retried, by one helper
+//     of the POSIX file;
 //   - files are read and written as bytes, never translated;
 //   - an entry is opened for reading only when it is a regular file (or a
 //     link to one), and never waits on a FIFO or a device;
@@ -12,8 +13,23 @@
 //     followed elsewhere;
 //   - a new file replaces its target only when complete and on disk; on
 //     any failure, and when the program is ended by a signal, no
-//     half-written file stays behind;
-//   - failures are values: the system's error code and its text.
+//     half-written file stays behind (the first replacement arranges the
+//     removal on a signal, see temporary_files_on_signal.cpp; no program
+//     has to remember it);
+//   - a write past a file-size limit or into a closed pipe fails as a
+//     value; it never ends the program by a signal;
+//   - failures are values of one type, Error: the system's code and the
+//     path it concerns.
+//
+// The rules over the system calls (which target may be replaced, the
+// temporary names, the attempts, the clean-up) are written once, in the
+// shared files; os_posix.cpp and os_windows.cpp hold the system calls
+// alone, behind system.h.
+//
+// Threads: one open Folder may be used from several threads at once for
+// OpenForReading and EntryInfo (the listing reads several files in
+// flight); Next, Replace and moves belong to one thread at a time. A File
+// or a Replacement belongs to one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +37,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace os {
 
 // A failure as the system reported it; code 0 is success. The code is the
-// system's own (errno on POSIX, GetLastError() on Windows).
+// system's own (errno on POSIX, GetLastError() on Windows); `path` is the
+// path the failure concerns, as the caller named it (UTF-8), empty when it
+// concerns none. Every message about a failure is built from these two.
 struct Error {
   int code = 0;
+  std::string path;
+
+  Error() = default;
+  Error(int code, std::string path = {}) : code(code), path(std::move(path)) {}
 
   bool ok() const { return code == 0; }
   // The system's text for the code, UTF-8, without a final line break.
@@ -68,7 +91,9 @@ class File {
  public:
   File() = default;
   ~File();
-  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = kNone;
+  }
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -83,14 +108,18 @@ class File {
   // Closes the handle; later calls see a closed file.
   void Close();
 
+  // The path it was opened by, which its errors name.
+  const std::string& path() const { return path_; }
+
   // The system's handle, for the layer's own use.
   using Handle = std::intptr_t;
   static constexpr Handle kNone = -1;
-  explicit File(Handle handle) : handle_(handle) {}
+  explicit File(Handle handle, std::string path = {}) : handle_(handle), path_(std::move(path)) {}
   Handle handle() const { return handle_; }
 
  private:
   Handle handle_ = kNone;
+  std::string path_;
 };
 
 // One entry of a folder listing. `kind` is what the listing says of the
@@ -118,6 +147,8 @@ class Folder {
   static Folder Open(const std::string& path, Error& error);
 
   bool is_open() const { return impl_ != nullptr; }
+  // The path it was opened by; the paths in its errors begin with it.
+  const std::string& path() const { return path_; }
 
   // The next entry, "." and ".." left out; false at the end, or on a
   // failure, which `error` then holds.
@@ -135,18 +166,19 @@ class Folder {
   // Starts a new file that will take the place of entry `target`. Refused
   // (kErrIsFolder, kErrAccess for a read-only file, kErrInvalid for other
   // kinds) when the target is there and may not be replaced; a link is
-  // replaced, never written through.
+  // replaced, never written through. Every error of the replacement names
+  // the target.
   Replacement Replace(std::string_view target, Error& error);
+
+  // The path of entry `name`, as errors name it.
+  std::string PathOf(std::string_view name) const;
 
   struct Impl;
   Impl* impl() const { return impl_; }
 
  private:
-  // Opens entry `name`, which is no folder; `known_regular` when the
-  // listing said it is a regular file. Each system's own.
-  File OpenEntry(std::string_view name, bool known_regular, Error& error) const;
-
   Impl* impl_ = nullptr;
+  std::string path_;
 };
 
 // A new file being written for a target in an open folder. Unless
@@ -170,9 +202,10 @@ class Replacement {
   Error Commit(const FileInfo* source = nullptr);
 
   struct Impl;
-  explicit Replacement(Impl* impl) : impl_(impl) {}
 
  private:
+  friend class Folder;
+  explicit Replacement(Impl* impl) : impl_(impl) {}
   void Discard();
   Impl* impl_ = nullptr;
 };
@@ -187,7 +220,7 @@ std::optional<FileInfo> PathInfo(const std::string& path, Error& error);
 std::optional<FileInfo> LinkInfo(const std::string& path, Error& error);
 
 // Where the symbolic link at `path` points, as written in it.
-std::optional<std::string> ReadLink(const std::string& path);
+std::optional<std::string> ReadLink(const std::string& path, Error& error);
 
 // Paths. On Windows both "\" and "/" separate; on POSIX only "/".
 
@@ -206,10 +239,6 @@ SplitResult SplitPath(std::string_view path);
 // Whether `c` separates path components here.
 bool IsSeparator(char c);
 
-// Program end by a signal or a console event: the layer arranges, once,
-// that files it is writing are removed first where the system lets it.
-void RemovePendingFilesOnTermination();
-
 // The program's arguments as UTF-8, program name left out (on Windows
 // read as Unicode from the system, not through the ANSI code page).
 std::vector<std::string> Arguments(int argc, char** argv);
@@ -218,24 +247,9 @@ std::vector<std::string> Arguments(int argc, char** argv);
 enum class Stream { kOut, kErr };
 // Writes all of `bytes` (UTF-8 text or raw bytes). To a file or a pipe the
 // bytes go as they are, on every system; to a Windows console the text is
-// shown as Unicode.
+// shown as Unicode. A closed pipe is an error, never the program's end.
 Error WriteStream(Stream stream, std::string_view bytes);
 // Whether the stream is a terminal (a console on Windows).
 bool IsTerminal(Stream stream);
-
-// For tests: a function called at named points of long operations, so
-// that a test can change the world at a known moment. None is set in a
-// normal run.
-enum class TestPoint {
-  kCopyWritten,  // a new file is complete, not yet in its target's place
-};
-void SetTestHook(void (*hook)(TestPoint));
-void RunTestHook(TestPoint point);
-
-#ifndef _WIN32
-// For tests: new files get the named temporary file that file systems
-// without unnamed files get.
-void ForceNamedTemporaryFiles(bool force);
-#endif
 
 }  // namespace os

@@ -14,14 +14,13 @@
 #include <shellapi.h>
 #include <winioctl.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
+#include <vector>
 
 #include "os/os.h"
+#include "os/system.h"
 #include "text/windows1252.h"
 
 namespace os {
@@ -48,13 +47,81 @@ std::string Narrow(const wchar_t* text, std::size_t size) {
   return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
 }
 
-Error LastError() {
+Error LastError(std::string path = {}) {
   DWORD code = GetLastError();
-  return Error{code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code)};
+  return Error{code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code),
+               std::move(path)};
 }
 
 bool StartsWith(const std::wstring& s, const wchar_t* prefix) {
   return s.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// What the system makes of a path it resolves itself: one shorter than
+// MAX_PATH characters, the most GetFullPathNameW takes outside the "\\?\"
+// form. Empty when it fails.
+std::wstring FullPath(const std::wstring& path) {
+  DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return {};
+  std::wstring full(need, L'\0');
+  DWORD got = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return {};
+  full.resize(got);
+  return full;
+}
+
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A longer path, made absolute and resolved here as the system resolves a
+// shorter one: either separator, doubled ones made one, "." dropped, ".."
+// taking back the name before it (never the drive or the share), and the
+// trailing dots and spaces of the last name dropped. Empty when it fails.
+std::wstring LongFullPath(const std::wstring& path) {
+  constexpr auto npos = std::wstring::npos;
+  const bool share = path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1]);
+  const bool drive = !share && path.size() >= 2 && path[1] == L':';
+  std::wstring full;   // the drive ("C:") or the share ("\\server\share")
+  std::size_t at = 0;  // where the names below it begin
+  if (share) {
+    std::size_t server = path.find_first_of(L"\\/", 2);
+    if (server == npos) return {};
+    at = path.find_first_of(L"\\/", server + 1);
+    if (at == npos) at = path.size();
+    full = L"\\\\" + path.substr(2, server - 2) + L"\\" + path.substr(server + 1, at - server - 1);
+  } else if (drive && path.size() > 2 && IsSlash(path[2])) {
+    full = path.substr(0, 2);
+    at = 2;
+  } else {
+    // From the current folder, the root of the current drive or the
+    // current folder of a drive: that start is short, and the system
+    // resolves it.
+    std::wstring base = FullPath(drive ? path.substr(0, 2) : IsSlash(path[0]) ? L"\\" : L".");
+    bool absolute = base.size() >= 3 &&
+                    ((base[1] == L':' && IsSlash(base[2])) ||
+                     (IsSlash(base[0]) && IsSlash(base[1]) && base[2] != L'?' && base[2] != L'.'));
+    if (!absolute) return {};
+    return LongFullPath(base + L"\\" + path.substr(drive ? 2 : 0));
+  }
+  std::vector<std::wstring> names;
+  while (at < path.size()) {
+    std::size_t end = path.find_first_of(L"\\/", at);
+    if (end == npos) end = path.size();
+    std::wstring name = path.substr(at, end - at);
+    if (name == L"..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != L".") {
+      names.push_back(std::move(name));
+    }
+    at = end + 1;
+  }
+  if (!names.empty() && !IsSlash(path.back())) {
+    std::wstring& last = names.back();
+    while (!last.empty() && (last.back() == L'.' || last.back() == L' ')) last.pop_back();
+    if (last.empty()) names.pop_back();
+  }
+  for (const std::wstring& name : names) full += L'\\' + name;
+  if (names.empty()) full += L'\\';
+  return full;
 }
 
 // The path as the system takes it without a length limit: absolute, with
@@ -63,12 +130,12 @@ bool StartsWith(const std::wstring& s, const wchar_t* prefix) {
 std::wstring SystemPath(const std::string& utf8) {
   std::wstring path = utf8.empty() ? std::wstring(L".") : Wide(utf8);
   if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
-  DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return path;
-  std::wstring full(need, L'\0');
-  DWORD got = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
-  if (got == 0 || got >= need) return path;
-  full.resize(got);
+  std::wstring full = path.size() < MAX_PATH ? FullPath(path) : LongFullPath(path);
+  if (full.empty()) return path;
+  // A reserved device name in any folder ("C:\data\NUL", up to Windows 10
+  // also "CON.xml") comes back as the device itself, "\\.\NUL": it is no
+  // share, and stays as it is.
+  if (StartsWith(full, L"\\\\.\\") || StartsWith(full, L"\\\\?\\")) return full;
   if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -139,97 +206,37 @@ std::optional<FileInfo> InfoAt(const std::wstring& path, bool follow, Error& err
 // Opens the file at a system path for reading when it is a regular file.
 // Others may read it meanwhile, but not write, rename or remove it: the
 // bytes read are the bytes that stay.
-File OpenRegular(const std::wstring& path, Kind kind, Error& error) {
+File OpenRegular(const std::wstring& path, Kind kind, std::string utf8_path, Error& error) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = LastError();
+    error = LastError(std::move(utf8_path));
     // Windows refuses to open a folder as a file with "access denied".
     if (error.code == ERROR_ACCESS_DENIED) {
       DWORD attributes = GetFileAttributesW(path.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = Error{kErrIsFolder};
+        error.code = kErrIsFolder;
       }
     }
     return File();
   }
-  File file(reinterpret_cast<File::Handle>(h));
+  File file(reinterpret_cast<File::Handle>(h), std::move(utf8_path));
   if (kind != Kind::kFile) {
     if (GetFileType(h) != FILE_TYPE_DISK) {
-      error = Error{kErrInvalid};
+      error = Error{kErrInvalid, file.path()};
       return File();
     }
     std::optional<FileInfo> info = HandleInfo(h, true, error);
-    if (!info) return File();
+    if (!info) {
+      error.path = file.path();
+      return File();
+    }
     if (info->kind == Kind::kFolder) {
-      error = Error{kErrIsFolder};
+      error = Error{kErrIsFolder, file.path()};
       return File();
     }
   }
   return file;
-}
-
-// Files being written under a temporary name, removed when a console
-// event (Ctrl+C, Ctrl+Break, the console window closed, logoff, shutdown)
-// ends the program. The handler runs on a thread of its own, so a lock
-// suffices.
-std::mutex g_pending_lock;
-constexpr int kPendingSlots = 8;
-std::wstring g_pending[kPendingSlots];
-
-int ClaimSlot(const std::wstring& path) {
-  std::lock_guard<std::mutex> lock(g_pending_lock);
-  for (int i = 0; i < kPendingSlots; ++i) {
-    if (g_pending[i].empty()) {
-      g_pending[i] = path;
-      return i;
-    }
-  }
-  return -1;
-}
-
-void ReleaseSlot(int slot) {
-  if (slot < 0) return;
-  std::lock_guard<std::mutex> lock(g_pending_lock);
-  g_pending[slot].clear();
-}
-
-BOOL WINAPI OnConsoleEvent(DWORD) {
-  std::lock_guard<std::mutex> lock(g_pending_lock);
-  for (const std::wstring& path : g_pending) {
-    if (!path.empty()) DeleteFileW(path.c_str());
-  }
-  return FALSE;  // the default handler then ends the program
-}
-
-// The name of a temporary file: it starts with "." and does not end in
-// ".xml", so no list shows it.
-std::wstring TempName() {
-  static std::atomic<unsigned> counter{0};
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  unsigned long long tag = static_cast<unsigned long long>(now.QuadPart) ^
-                           (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                           counter.fetch_add(1);
-  wchar_t name[40];
-  std::swprintf(name, 40, L".vorant-%012llx.tmp", tag & 0xFFFFFFFFFFFFull);
-  return name;
-}
-
-// Why the existing entry at `target` must be left alone: a read-only file
-// keeps its contents; a folder is never replaced; a link is replaced by
-// the new file, never written through.
-Error TargetRefusal(const std::wstring& target) {
-  Error error;
-  std::optional<FileInfo> info = InfoAt(target, false, error);
-  if (!info) {
-    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND ? Error{}
-                                                                                    : error;
-  }
-  if (info->kind == Kind::kFolder) return Error{kErrIsFolder};
-  if (info->kind == Kind::kLink) return Error{};
-  if (!info->writable) return Error{kErrAccess};
-  return Error{};
 }
 
 bool SetDeleteOnClose(HANDLE h, bool on) {
@@ -238,33 +245,9 @@ bool SetDeleteOnClose(HANDLE h, bool on) {
   return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-Error WriteAll(HANDLE h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return LastError();
-    bytes.remove_prefix(written);
-  }
-  return Error{};
-}
+BOOL WINAPI OnConsoleEvent(DWORD);
 
 }  // namespace
-
-std::string Error::Text() const {
-  if (code == kErrIsFolder) return "en mapp, ingen fil";
-  if (code == kErrInvalid) return "ingen vanlig fil";
-  if (code == kErrSameFile) return "målfilen är källfilen själv";
-  if (code == kErrChanged) return "filen ändrades medan den lästes";
-  wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (n == 0 || !text) return "systemfel " + std::to_string(static_cast<unsigned>(code));
-  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
-  std::string result = Narrow(text, n);
-  LocalFree(text);
-  return result;
-}
 
 // ---- File ------------------------------------------------------------
 
@@ -279,12 +262,14 @@ std::size_t File::Read(char* buffer, std::size_t size, Error& error) const {
   if (ReadFile(AsHandle(handle_), buffer, chunk, &got, nullptr)) return got;
   DWORD code = GetLastError();
   if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
-  error = Error{static_cast<int>(code)};
+  error = Error{static_cast<int>(code), path_};
   return 0;
 }
 
 std::optional<FileInfo> File::Info(Error& error) const {
-  return HandleInfo(AsHandle(handle_), true, error);
+  std::optional<FileInfo> info = HandleInfo(AsHandle(handle_), true, error);
+  if (!info) error.path = path_;
+  return info;
 }
 
 // ---- Folder ----------------------------------------------------------
@@ -315,23 +300,27 @@ Folder Folder::Open(const std::string& path, Error& error) {
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (h.get() == INVALID_HANDLE_VALUE) {
-    error = LastError();
+    error = LastError(path);
     return Folder();
   }
   std::optional<FileInfo> info = HandleInfo(h.get(), true, error);
-  if (!info) return Folder();
+  if (!info) {
+    error.path = path;
+    return Folder();
+  }
   if (info->kind != Kind::kFolder) {
-    error = Error{kErrNotFolder};
+    error = Error{kErrNotFolder, path};
     return Folder();
   }
   Folder folder;
   folder.impl_ = new (std::nothrow) Impl;
   if (!folder.impl_) {
-    error = Error{kErrNoMemory};
+    error = Error{kErrNoMemory, path};
     return Folder();
   }
   folder.impl_->handle = h.release();
   folder.impl_->path = std::move(system_path);
+  folder.path_ = path;
   return folder;
 }
 
@@ -340,7 +329,7 @@ bool Folder::Next(Entry& entry, Error& error) {
   if (!f.list) {
     f.list.reset(new (std::nothrow) LONGLONG[Impl::kListBytes / sizeof(LONGLONG)]);
     if (!f.list) {
-      error = Error{kErrNoMemory};
+      error = Error{kErrNoMemory, path_};
       return false;
     }
   }
@@ -353,7 +342,7 @@ bool Folder::Next(Entry& entry, Error& error) {
                                         Impl::kListBytes)) {
         DWORD code = GetLastError();
         f.done = true;
-        if (code != ERROR_NO_MORE_FILES) error = Error{static_cast<int>(code)};
+        if (code != ERROR_NO_MORE_FILES) error = Error{static_cast<int>(code), path_};
         return false;
       }
       f.at = 0;
@@ -379,119 +368,155 @@ bool Folder::Next(Entry& entry, Error& error) {
   }
 }
 
-File Folder::OpenEntry(std::string_view name, bool known_regular, Error& error) const {
-  return OpenRegular(Child(impl_->path, name), known_regular ? Kind::kFile : Kind::kLink, error);
+// ---- What the shared files call --------------------------------------
+
+namespace system {
+
+const int kErrExists = ERROR_FILE_EXISTS;
+const int kErrUnsupported = ERROR_NOT_SUPPORTED;
+
+bool IsMissing(int code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+std::string ErrorText(int code) {
+  if (code == kErrIsFolder) return "en mapp, ingen fil";
+  if (code == kErrInvalid) return "ingen vanlig fil";
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n == 0 || !text) return "systemfel " + std::to_string(static_cast<unsigned>(code));
+  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+  std::string result = Narrow(text, n);
+  LocalFree(text);
+  return result;
 }
 
-std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) const {
-  return InfoAt(Child(impl_->path, name), false, error);
+std::uint64_t ProcessTag() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(GetCurrentProcessId()) ^
+         (static_cast<std::uint64_t>(now.QuadPart) >> 32);
 }
 
-// ---- Replacement -----------------------------------------------------
-
-struct Replacement::Impl {
-  std::wstring target;
-  std::wstring temp;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  int slot = -1;
-};
-
-Replacement Folder::Replace(std::string_view target, Error& error) {
-  std::wstring target_path = Child(impl_->path, target);
-  if (Error refusal = TargetRefusal(target_path); !refusal.ok()) {
-    error = refusal;
-    return Replacement();
-  }
-  auto* r = new (std::nothrow) Replacement::Impl;
-  if (!r) {
-    error = Error{kErrNoMemory};
-    return Replacement();
-  }
-  Replacement replacement(r);
-  r->target = std::move(target_path);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring temp = Child(impl_->path, "");
-    temp += TempName();
-    r->slot = ClaimSlot(temp);
-    r->handle = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (r->handle != INVALID_HANDLE_VALUE) {
-      r->temp = std::move(temp);
-      // Marked for deletion at once: should the program be ended in any
-      // way before Commit, the system removes the file as it closes the
-      // handle. Commit takes the mark back.
-      SetDeleteOnClose(r->handle, true);
-      return replacement;
-    }
-    Error e = LastError();
-    ReleaseSlot(r->slot);
-    r->slot = -1;
-    if (e.code != ERROR_FILE_EXISTS && e.code != ERROR_ALREADY_EXISTS) {
-      error = e;
-      return Replacement();
-    }
-  }
-  error = Error{ERROR_FILE_EXISTS};
-  return Replacement();
+Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, FileInfo& info) {
+  Error error;
+  std::optional<FileInfo> got = InfoAt(Child(folder.path, name), follow, error);
+  if (got) info = *got;
+  return error;
 }
 
-void Replacement::Discard() {
-  if (!impl_) return;
-  if (impl_->handle != INVALID_HANDLE_VALUE) {
-    SetDeleteOnClose(impl_->handle, true);
-    CloseHandle(impl_->handle);
-  }
-  // Gone already when the mark held; removed here when it did not.
-  if (!impl_->temp.empty()) DeleteFileW(impl_->temp.c_str());
-  ReleaseSlot(impl_->slot);
-  delete impl_;
-  impl_ = nullptr;
+File OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
+               std::string path, Error& error) {
+  return OpenRegular(Child(folder.path, name), known_regular ? Kind::kFile : Kind::kLink,
+                     std::move(path), error);
 }
 
-Error Replacement::Write(std::string_view bytes) { return WriteAll(impl_->handle, bytes); }
+// Windows has no file without a name; a named one marked for deletion
+// serves the same end.
+Error CreateUnnamed(const Folder::Impl&, Handle&) { return Error{kErrUnsupported}; }
 
-Error Replacement::Commit(const FileInfo* source) {
-  Impl& r = *impl_;
-  if (!FlushFileBuffers(r.handle)) return LastError();
-  // The target may have changed while the copy was written.
-  if (Error refusal = TargetRefusal(r.target); !refusal.ok()) return refusal;
-  if (source) {
-    Error ignored;
-    std::optional<FileInfo> target = InfoAt(r.target, true, ignored);
-    if (target && target->SameFile(*source)) return Error{kErrSameFile};
+Error CreateNamed(const Folder::Impl& folder, const char* name, Handle& handle) {
+  HANDLE h = CreateFileW(Child(folder.path, name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    Error error = LastError();
+    if (error.code == ERROR_ALREADY_EXISTS) error.code = ERROR_FILE_EXISTS;
+    return error;
   }
-  if (!SetDeleteOnClose(r.handle, false)) return LastError();
-  HANDLE h = r.handle;
-  r.handle = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(h)) return LastError();
-  if (!MoveFileExW(r.temp.c_str(), r.target.c_str(),
+  // Marked for deletion at once: should the program be ended in any way
+  // before Close keeps it, the system removes the file as it closes the
+  // handle.
+  SetDeleteOnClose(h, true);
+  handle = reinterpret_cast<Handle>(h);
+  return Error{};
+}
+
+Error GiveName(const Folder::Impl&, Handle, const char*) { return Error{kErrUnsupported}; }
+
+Error WriteAll(Handle handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle), bytes.data(), chunk, &written, nullptr)) return LastError();
+    bytes.remove_prefix(written);
+  }
+  return Error{};
+}
+
+Error Flush(Handle handle) {
+  if (!FlushFileBuffers(AsHandle(handle))) return LastError();
+  return Error{};
+}
+
+Error Close(Handle handle, bool keep) {
+  HANDLE h = AsHandle(handle);
+  Error error;
+  if (!SetDeleteOnClose(h, !keep) && keep) error = LastError();
+  if (!CloseHandle(h) && error.ok()) error = LastError();
+  return error;
+}
+
+Error MoveOver(const Folder::Impl& folder, const char* from, std::string_view to) {
+  if (!MoveFileExW(Child(folder.path, from).c_str(), Child(folder.path, to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return LastError();
   }
-  r.temp.clear();
   return Error{};
 }
+
+void Remove(const Folder::Impl& folder, const char* name) {
+  DeleteFileW(Child(folder.path, name).c_str());
+}
+
+namespace {
+void (*g_remove_pending)() = nullptr;
+}
+
+void OnTermination(void (*remove)()) {
+  g_remove_pending = remove;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+}  // namespace system
+
+namespace {
+
+// The handler runs on a thread of its own while the program goes on; the
+// default handler that comes after it ends the program.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  system::g_remove_pending();
+  return FALSE;
+}
+
+}  // namespace
 
 // ---- Paths and the rest ----------------------------------------------
 
 File OpenForReading(const std::string& path, Error& error) {
-  return OpenRegular(SystemPath(path), Kind::kLink, error);
+  return OpenRegular(SystemPath(path), Kind::kLink, path, error);
 }
 
 std::optional<FileInfo> PathInfo(const std::string& path, Error& error) {
-  return InfoAt(SystemPath(path), true, error);
+  std::optional<FileInfo> info = InfoAt(SystemPath(path), true, error);
+  if (!info) error.path = path;
+  return info;
 }
 
 std::optional<FileInfo> LinkInfo(const std::string& path, Error& error) {
-  return InfoAt(SystemPath(path), false, error);
+  std::optional<FileInfo> info = InfoAt(SystemPath(path), false, error);
+  if (!info) error.path = path;
+  return info;
 }
 
-std::optional<std::string> ReadLink(const std::string& path) {
+std::optional<std::string> ReadLink(const std::string& path, Error& error) {
   UniqueHandle h(CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (h.get() == INVALID_HANDLE_VALUE) {
+    error = LastError(path);
+    return std::nullopt;
+  }
   // The reparse data of a symbolic link or a junction, as the system
   // lays it out (the headers for drivers alone declare it).
   struct Reparse {
@@ -501,11 +526,18 @@ std::optional<std::string> ReadLink(const std::string& path) {
     WORD substitute_offset, substitute_length, print_offset, print_length;
   };
   std::unique_ptr<LONGLONG[]> buffer(new (std::nothrow) LONGLONG[16 * 1024 / sizeof(LONGLONG)]);
-  if (!buffer) return std::nullopt;
+  if (!buffer) {
+    error = Error{kErrNoMemory, path};
+    return std::nullopt;
+  }
   DWORD got = 0;
   if (!DeviceIoControl(h.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.get(), 16 * 1024, &got,
-                       nullptr) ||
-      got < sizeof(Reparse)) {
+                       nullptr)) {
+    error = LastError(path);
+    return std::nullopt;
+  }
+  if (got < sizeof(Reparse)) {
+    error = Error{kErrInvalid, path};
     return std::nullopt;
   }
   const auto* reparse = reinterpret_cast<const Reparse*>(buffer.get());
@@ -514,20 +546,17 @@ std::optional<std::string> ReadLink(const std::string& path) {
   if (reparse->tag == IO_REPARSE_TAG_SYMLINK) {
     names += sizeof(ULONG);
   } else if (reparse->tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    error = Error{kErrInvalid, path};
     return std::nullopt;
   }
   std::size_t begin = names + reparse->print_offset;
-  if (begin + reparse->print_length > got) return std::nullopt;
+  if (begin + reparse->print_length > got) {
+    error = Error{kErrInvalid, path};
+    return std::nullopt;
+  }
   return Narrow(
       reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(buffer.get()) + begin),
       reparse->print_length / sizeof(wchar_t));
-}
-
-void RemovePendingFilesOnTermination() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -589,13 +618,17 @@ Error WriteConsoleText(HANDLE h, Stream stream, std::string_view bytes) {
 
 }  // namespace
 
+namespace system {
+
 Error WriteStream(Stream stream, std::string_view bytes) {
   HANDLE h = StreamHandle(stream);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return Error{ERROR_INVALID_HANDLE};
   if (IsConsole(h)) return WriteConsoleText(h, stream, bytes);
   // To a file or a pipe: the bytes as they are, as on every system.
-  return WriteAll(h, bytes);
+  return WriteAll(reinterpret_cast<Handle>(h), bytes);
 }
+
+}  // namespace system
 
 bool IsTerminal(Stream stream) { return IsConsole(StreamHandle(stream)); }
 

@@ -1,5 +1,5 @@
 // Joining and splitting paths, the same code on every system; only the
-// separators differ. And the test hook, which is the same everywhere.
+// separators differ.
 #include "os/os.h"
 
 namespace os {
@@ -38,16 +38,6 @@ SplitResult SplitPath(std::string_view path) {
 #endif
   if (!root) folder.remove_suffix(1);
   return {std::string(folder), std::string(path.substr(at))};
-}
-
-namespace {
-void (*g_test_hook)(TestPoint) = nullptr;
-}
-
-void SetTestHook(void (*hook)(TestPoint)) { g_test_hook = hook; }
-
-void RunTestHook(TestPoint point) {
-  if (g_test_hook) g_test_hook(point);
 }
 
 }  // namespace os

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "dialog/templates.h"
 #include "qt/dialog_units.h"
 #include "qt/resources.h"
 
@@ -12,30 +13,34 @@ namespace qt {
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(QStringLiteral("Om Anpassa filer för elektonisk skattedeklaration (eSKD)"));
+  setWindowTitle(QString::fromUtf8(ABOUT_CAPTION));
   setFont(DialogFont());
   const DialogUnits du = DialogUnits::ForFont(font());
 
+  // Placed as template 100 in dialog/templates.h places its controls.
   auto* icon = new QLabel(this);
-  const QRect icon_rect = du.Rect(11, 17, 21, 20);
-  icon->setGeometry(icon_rect);
+  icon->setObjectName(QStringLiteral("icon"));
+  icon->setGeometry(du.Rect(ABOUT_ICON_RECT));
   icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   icon->setPixmap(ProgramIcon().pixmap(32, 32));
 
-  auto* version = new QLabel(QStringLiteral("VORANT Version 1.0"), this);
+  auto* version = new QLabel(QString::fromUtf8(ABOUT_VERSION_TEXT), this);
+  version->setObjectName(QStringLiteral("version"));
   version->setTextFormat(Qt::PlainText);
-  version->setGeometry(du.Rect(40, 10, 119, 8));
+  version->setGeometry(du.Rect(ABOUT_VERSION_RECT));
 
-  auto* copyright = new QLabel(QStringLiteral("Copyright © 2026 VORANT-utvecklarna"), this);
+  auto* copyright = new QLabel(QString::fromUtf8(ABOUT_COPYRIGHT_TEXT), this);
+  copyright->setObjectName(QStringLiteral("copyright"));
   copyright->setTextFormat(Qt::PlainText);
-  copyright->setGeometry(du.Rect(40, 25, 194, 8));
+  copyright->setGeometry(du.Rect(ABOUT_COPYRIGHT_RECT));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setGeometry(du.Rect(218, 7, 50, 14));
+  auto* ok = new QPushButton(QString::fromUtf8(ABOUT_OK_TEXT), this);
+  ok->setObjectName(QStringLiteral("ok"));
+  ok->setGeometry(du.Rect(ABOUT_OK_RECT));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-  setFixedSize(du.Size(275, 54));
+  setFixedSize(du.Size(ABOUT_SIZE));
   ok->setFocus();
 }
 

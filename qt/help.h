@@ -1,4 +1,4 @@
-// What F1 shows in either dialog.
+// What F1 shows in either dialog: the help text of dialog/help.h.
 #pragma once
 
 #include <QString>

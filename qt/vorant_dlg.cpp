@@ -13,12 +13,13 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "dialog/templates.h"
+#include "eskd/listing.h"
+#include "eskd/texts.h"
 #include "qt/about_dlg.h"
 #include "qt/dialog_units.h"
 #include "qt/help.h"
 #include "qt/resources.h"
-#include "eskd/listing.h"
-#include "eskd/texts.h"
 
 namespace qt {
 namespace {
@@ -27,6 +28,8 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The window and its messages share one caption.
+static_assert(std::string_view(MAIN_CAPTION) == eskd::kCaption);
 QString Caption() { return FromUtf8(eskd::kCaption); }
 
 // A group box whose frame line runs through the middle of its title, so that
@@ -66,22 +69,23 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
   setFont(DialogFont());
   const DialogUnits du = DialogUnits::ForFont(font());
 
-  // The controls in tab order; each is placed where the dialog's layout in
-  // dialog units puts it.
-  MakeGroupBox(QStringLiteral("Sökväg till eSKD-filer"), du.Rect(7, 7, 347, 29), this);
+  // The controls in tab order; each is placed where the template in
+  // dialog/templates.h puts it, as the Windows dialog is.
+  MakeGroupBox(FromUtf8(MAIN_FOLDER_GROUP_TEXT), du.Rect(MAIN_FOLDER_GROUP_RECT), this);
   m_editFolder = new QLineEdit(this);
-  m_editFolder->setGeometry(du.Rect(14, 18, 293, 12));
+  m_editFolder->setGeometry(du.Rect(MAIN_FOLDER_RECT));
   m_editFolder->setReadOnly(true);
-  m_btnBrowse = MakeButton(QStringLiteral("&Bläddra..."), du.Rect(312, 17, 38, 14), this);
-  MakeGroupBox(QStringLiteral("Urval"), du.Rect(7, 40, 347, 29), this);
-  (new QLabel(QStringLiteral("Organisationsnr:"), this))->setGeometry(du.Rect(16, 52, 52, 8));
+  m_btnBrowse = MakeButton(FromUtf8(MAIN_BROWSE_TEXT), du.Rect(MAIN_BROWSE_RECT), this);
+  MakeGroupBox(FromUtf8(MAIN_FILTER_GROUP_TEXT), du.Rect(MAIN_FILTER_GROUP_RECT), this);
+  auto* label = new QLabel(FromUtf8(MAIN_ORGNR_LABEL_TEXT), this);
+  label->setGeometry(du.Rect(MAIN_ORGNR_LABEL_RECT));
   m_editOrgNr = new QLineEdit(this);
-  m_editOrgNr->setGeometry(du.Rect(78, 50, 81, 13));
+  m_editOrgNr->setGeometry(du.Rect(MAIN_ORGNR_RECT));
   m_listFiles = new qt::CMyList(this);
-  m_listFiles->setGeometry(du.Rect(7, 77, 347, 139));
-  m_btnAdapt = MakeButton(QStringLiteral("&Anpassa eSKD-fil"), du.Rect(193, 225, 69, 14), this);
-  m_btnClose = MakeButton(QStringLiteral("Stäng"), du.Rect(283, 225, 69, 14), this);
-  setFixedSize(du.Size(361, 246));
+  m_listFiles->setGeometry(du.Rect(MAIN_FILELIST_RECT));
+  m_btnAdapt = MakeButton(FromUtf8(MAIN_ADAPT_TEXT), du.Rect(MAIN_ADAPT_RECT), this);
+  m_btnClose = MakeButton(FromUtf8(MAIN_CLOSE_TEXT), du.Rect(MAIN_CLOSE_RECT), this);
+  setFixedSize(du.Size(MAIN_SIZE));
 
   connect(m_btnBrowse, &QPushButton::clicked, this, &CVORANTDlg::OnBrowse);
   connect(m_btnAdapt, &QPushButton::clicked, this, &CVORANTDlg::OnAdapt);
@@ -191,7 +195,7 @@ void CVORANTDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction(QStringLiteral("&Stäng\tAlt+F4"))->setData(kScClose);
   menu.addSeparator();
-  menu.addAction(QStringLiteral("&Om VORANT..."))->setData(kIdmAbout);
+  menu.addAction(FromUtf8(TEXT_ABOUTMENU))->setData(kIdmAbout);
   if (QAction* chosen = menu.exec(event->globalPos())) OnSysCommand(chosen->data().toUInt());
 }
 

@@ -7,10 +7,11 @@
 #include <QDialog>
 #include <QIcon>
 
-#include "qt/message_boxes.h"
 #include "config/settings_source.h"
 #include "dialog/behaviour.h"
+#include "dialog/templates.h"
 #include "qt/dir_dialog.h"
+#include "qt/message_boxes.h"
 #include "qt/my_list.h"
 
 class QLineEdit;
@@ -20,7 +21,7 @@ namespace qt {
 
 // Command numbers of the dialog's menu, as window commands number them:
 // 16 to 31 open the About box, and "close" ends the dialog.
-inline constexpr unsigned kIdmAbout = 0x0010;
+inline constexpr unsigned kIdmAbout = IDM_ABOUT;
 inline constexpr unsigned kScClose = 0xF060;
 
 class CVORANTDlg : public QDialog {

@@ -1,18 +1,80 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Checks with dpkg first and installs nothing when everything is there.
+# Installs the Debian packages that one purpose needs, and only those:
+#
+#   scripts/install-deps.sh PURPOSE          install what is missing
+#   scripts/install-deps.sh --list PURPOSE   print the packages, one a line
+#
+#   run      build and start the dialog and vorant-cli
+#   test     the Linux tests: the suite, sanitizers, fuzzing, benchmarks
+#   windows  the Windows build and its tests under Wine
+#   package  the .deb, the Windows installer and the .zip, and their checks
+#
+# Without a PURPOSE, every purpose's. Checks with dpkg first and installs
+# nothing when everything is there.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  clang libclang-rt-14-dev
-  xvfb xauth
-  nsis lintian desktop-file-utils appstream man-db dpkg-dev file zip
-  g++-mingw-w64-x86-64-posix googletest wine wine64 openbox xdotool
-  fuse3 libfuse3-dev
-)
+usage() {
+  echo "Användning: $0 [--list] [run|test|windows|package]" >&2
+  exit 2
+}
+
+# What every build needs: a compiler for the host, CMake, Ninja.
+base=(build-essential cmake ninja-build pkg-config)
+
+# Each purpose names the purposes it builds on, then its own packages.
+packages_of() {
+  case "$1" in
+  run)
+    printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    ;;
+  test)
+    packages_of run
+    # GoogleTest and Google Benchmark; clang and its runtimes for the
+    # fuzz targets (the sanitizer build uses gcc's); FUSE for the tests that
+    # need a slow or odd file system; locales for a Swedish collation.
+    printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+      fuse3 libfuse3-dev bindfs locales
+    ;;
+  windows)
+    printf '%s\n' "${base[@]}"
+    # The cross compiler and the GoogleTest sources it builds; Wine; pefile
+    # to read the built programs as Windows would; a screen with a window
+    # manager and a driver for the dialog's test.
+    printf '%s\n' g++-mingw-w64-x86-64-posix googletest wine wine64 python3 python3-pefile locales \
+      xvfb xauth openbox xdotool
+    ;;
+  package)
+    # The .deb is built from the Qt dialog, the installer from the Windows
+    # build, and both are run once installed.
+    packages_of run
+    packages_of windows
+    printf '%s\n' nsis dpkg-dev file lintian desktop-file-utils appstream man-db
+    ;;
+  *) return 1 ;;
+  esac
+}
+
+# One purpose's packages, or every purpose's; each named once.
+wanted() {
+  local purposes=("$@")
+  [ ${#purposes[@]} -gt 0 ] || purposes=(run test windows package)
+  local p
+  for p in "${purposes[@]}"; do packages_of "$p"; done | awk '!seen[$0]++'
+}
+
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
+[ $# -le 1 ] || usage
+[ $# -eq 0 ] || packages_of "$1" >/dev/null || usage
+mapfile -t packages < <(wanted "$@")
+
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,11 +83,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installerar saknade paket: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installerar saknade paket: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The list order is tested under a Swedish collation, on Linux and under
+# Wine, which takes the user's locale from the environment.
+if printf '%s\n' "${packages[@]}" | grep -qx locales &&
+  ! locale -a 2>/dev/null | grep -qix 'sv_SE.utf-\?8'; then
+  echo "Skapar språkmiljön sv_SE.UTF-8"
+  $sudo localedef -i sv_SE -f UTF-8 sv_SE.UTF-8
+fi

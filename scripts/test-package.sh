@@ -2,8 +2,8 @@
 # Checks the packages in build/package/ (made by scripts/package.sh) with
 # each ecosystem's own tools, then installs, runs and removes each of them:
 # the .deb with apt-get on this machine, the Windows installer in a
-# throwaway Wine prefix. The .deb is installed system-wide, so this needs
-# root (or sudo).
+# throwaway Wine prefix, both for all users and for the current user only.
+# The .deb is installed system-wide, so this needs root (or sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/package
@@ -102,11 +102,7 @@ echo "${#owned[@]} paths of the package; nothing left behind"
 trap cleanup EXIT
 
 # --- The Windows installer ------------------------------------------------
-if [ ! -f "$setup" ]; then
-  echo "== Windows-installationsprogrammet prövas inte: $setup finns inte (se make package)."
-  exit 0
-fi
-step "wine $setup /S"
+[ -f "$setup" ] || fail "$setup saknas; kör make package först"
 export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko prompts, and no menu entries or icons written into this
 # machine's home folder for the Start-menu shortcut.
@@ -116,54 +112,121 @@ trap 'cleanup; wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 # Wine's own messages (such as the missing 32-bit part) would drown ours.
 wine_quiet() { wine "$@" 2>>"$WINEPREFIX/wine.log"; }
 wineboot -i 2>>"$WINEPREFIX/wine.log"
-wine_quiet "$(winepath -w "$setup")" /S
-wineserver -w
+win_env() { wine_quiet cmd /c echo "%$1%" | tr -d '\r'; }
+programs_all=$(win_env ProgramFiles)
+local_app_data=$(win_env LOCALAPPDATA)
+start_menu_all="$(win_env ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs"
+start_menu_user="$(win_env APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs"
+uninst='Software\Microsoft\Windows\CurrentVersion\Uninstall\VORANT'
 
-instdir="$WINEPREFIX/drive_c/Program Files/VORANT"
-cli='C:\Program Files\VORANT\vorant-cli.exe'
-for f in vorant.exe vorant-cli.exe uninstall.exe; do
-  [ -f "$instdir/$f" ] || fail "not installed: $instdir/$f"
-done
-got=$(wine_quiet "$cli" --version | tr -d '\r')
-[ "$got" = "vorant-cli $version" ] || fail "vorant-cli.exe --version: '$got'"
-got=$(wine_quiet "$cli" list "$(winepath -w "$examples")" | tr -d '\r')
-[ "$got" = "$expected_list" ] || fail "vorant-cli.exe list: $(printf '\n%s' "$got")"
-
-lnk="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/VORANT.lnk"
-[ -f "$lnk" ] || fail "no Start-menu shortcut $lnk"
-
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VORANT'
-reg_value() {
-  wine_quiet reg query "$key" /v "$1" | tr -d '\r' |
-    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+reg_value() { # KEY NAME
+  wine_quiet reg query "$1" /v "$2" | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
-for pair in "DisplayName=VORANT" "DisplayVersion=$version" "Publisher=VORANT-utvecklarna" \
-  'DisplayIcon=C:\Program Files\VORANT\vorant.exe,0' \
-  'UninstallString="C:\Program Files\VORANT\uninstall.exe"'; do
-  name=${pair%%=*}
-  got=$(reg_value "$name")
-  [ "$got" = "${pair#*=}" ] || fail "$key $name: '$got'"
+
+# The install of KIND (all or user) in the folder DIR: its hive, the key of
+# its uninstall entry, its folder and Start-menu shortcut on this side.
+where() {
+  local kind=$1 dir=$2 menu=$start_menu_all
+  hive=HKLM
+  if [ "$kind" = user ]; then hive=HKCU menu=$start_menu_user; fi
+  key="$hive\\$uninst"
+  unix_dir=$(winepath -u "$dir")
+  lnk=$(winepath -u "$menu\\VORANT.lnk")
+}
+
+# Installs with the installer's SWITCHES and checks the install of KIND in
+# DIR, opening its dialog from the Start menu when OPEN_DIALOG is yes:
+#   install_checked KIND DIR OPEN_DIALOG SWITCHES...
+install_checked() {
+  local kind=$1 dir=$2 open_dialog=$3 hive key unix_dir lnk
+  shift 3
+  where "$kind" "$dir"
+  # The other kind's entry may only be there if it was before.
+  local other=HKCU other_before=no
+  [ "$hive" = HKCU ] && other=HKLM
+  wine_quiet reg query "$other\\$uninst" >/dev/null && other_before=yes
+
+  step "wine ${setup##*/} $* (into $dir, uninstall entry under $hive)"
+  wine_quiet "$(winepath -w "$setup")" "$@" || fail "the installer failed: $?"
+  wineserver -w
+  for f in vorant.exe vorant-cli.exe uninstall.exe; do
+    [ -f "$unix_dir/$f" ] || fail "not installed: $dir\\$f"
+  done
+  local cli="$dir\\vorant-cli.exe" got
+  got=$(wine_quiet "$cli" --version | tr -d '\r')
+  [ "$got" = "vorant-cli $version" ] || fail "vorant-cli.exe --version: '$got'"
+  got=$(wine_quiet "$cli" list "$(winepath -w "$examples")" | tr -d '\r')
+  [ "$got" = "$expected_list" ] || fail "vorant-cli.exe list: $(printf '\n%s' "$got")"
+  [ -f "$lnk" ] || fail "no Start-menu shortcut $lnk"
+
+  # The values Windows' list of installed apps shows and uses.
+  local pair name
+  for pair in "DisplayName=VORANT" "DisplayVersion=$version" "Publisher=VORANT-utvecklarna" \
+    "DisplayIcon=$dir\\vorant.exe,0" "InstallLocation=$dir" \
+    "UninstallString=\"$dir\\uninstall.exe\"" "QuietUninstallString=\"$dir\\uninstall.exe\" /S" \
+    "NoModify=0x1" "NoRepair=0x1"; do
+    name=${pair%%=*}
+    got=$(reg_value "$key" "$name")
+    [ "$got" = "${pair#*=}" ] || fail "$key $name: '$got', not '${pair#*=}'"
+  done
+  got=$(reg_value "$key" EstimatedSize)
+  [ $((got)) -gt 0 ] || fail "$key EstimatedSize: '$got'"
+  if [ $other_before = no ] && wine_quiet reg query "$other\\$uninst" >/dev/null; then
+    fail "$other\\$uninst written too"
+  fi
+  echo "installed, runs, shortcut and Uninstall key in place"
+
+  if [ "$open_dialog" = yes ]; then
+    step "the Start-menu shortcut opens the dialog"
+    # Closed again the friendly way (WM_CLOSE), so that Wine ends cleanly
+    # and keeps what the installer wrote.
+    xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+      wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
+      win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
+      title=$( [ -n "$win" ] && xdotool getwindowname "$win")
+      wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
+      timeout 30 wineserver -w || wineserver -k
+      echo "fönster: ${title:-inget}"
+      [ -n "$win" ]' _ "$lnk" || fail "the shortcut opened no dialog"
+  fi
+}
+
+# Runs the uninstaller of the install of KIND in DIR and checks that all
+# of it is gone: remove_checked KIND DIR
+remove_checked() {
+  local kind=$1 dir=$2 hive key unix_dir lnk
+  where "$kind" "$dir"
+  step "$dir\\uninstall.exe /S"
+  # The uninstaller copies itself to a temporary folder and returns at
+  # once; wineserver -w waits until that copy, too, has finished.
+  wine_quiet "$dir\\uninstall.exe" /S || fail "the uninstaller failed: $?"
+  wineserver -w
+  [ ! -e "$unix_dir" ] || fail "left behind: $(ls -A "$unix_dir")"
+  [ ! -e "$lnk" ] || fail "left behind: $lnk"
+  if wine_quiet reg query "$key" >/dev/null; then fail "$key is still there"; fi
+  echo "files, shortcut and Uninstall key removed"
+}
+
+all_dir="$programs_all\\VORANT"
+user_dir="$local_app_data\\Programs\\VORANT"
+# /S alone installs for all users, as it did before the installer offered
+# a choice.
+install_checked all "$all_dir" yes /S
+remove_checked all "$all_dir"
+install_checked user "$user_dir" yes /S /CurrentUser
+remove_checked user "$user_dir"
+# Both kinds at once: each uninstaller removes its own install and leaves
+# the other one whole.
+install_checked all "$all_dir" no /S /AllUsers
+install_checked user "$user_dir" no /S /CurrentUser
+remove_checked user "$user_dir"
+for f in "$all_dir\\vorant.exe" "$start_menu_all\\VORANT.lnk"; do
+  [ -f "$(winepath -u "$f")" ] || fail "removing the user's install removed $f"
 done
-echo "installed, runs, shortcut and Uninstall key in place"
-
-step "the Start-menu shortcut opens the dialog"
-# Closed again the friendly way (WM_CLOSE), so that Wine ends cleanly and
-# keeps what the installer wrote.
-xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
-  wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
-  title=$( [ -n "$win" ] && xdotool getwindowname "$win")
-  wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
-  timeout 30 wineserver -w || wineserver -k
-  echo "fönster: ${title:-inget}"
-  [ -n "$win" ]' _ "$lnk" || fail "the shortcut opened no dialog"
-
-step "uninstall.exe /S"
-# The uninstaller copies itself to a temporary folder and returns at once;
-# wineserver -w waits until that copy, too, has finished.
-wine_quiet 'C:\Program Files\VORANT\uninstall.exe' /S
-wineserver -w
-[ ! -e "$instdir" ] || fail "left behind: $(ls -A "$instdir")"
-[ ! -e "$lnk" ] || fail "left behind: $lnk"
-if wine_quiet reg query "$key" >/dev/null; then fail "$key is still there"; fi
-echo "files, shortcut and Uninstall key removed"
+[ "$(reg_value "HKLM\\$uninst" DisplayName)" = VORANT ] ||
+  fail "removing the user's install removed HKLM\\$uninst"
+remove_checked all "$all_dir"
+# /D= picks the folder whichever kind is chosen. It is last and unquoted,
+# spaces and all, as NSIS wants it: two words here that Wine joins.
+install_checked user 'C:\Egna program\VORANT' no /S /CurrentUser '/D=C:\Egna' 'program\VORANT'
+remove_checked user 'C:\Egna program\VORANT'

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-2}"
 
-scripts/install-deps.sh
+scripts/install-deps.sh windows
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$JOBS"
 

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #endif
 
 #include <filesystem>
@@ -157,16 +156,19 @@ TEST(AdaptFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
 #endif
 
 // Faults made for real. Each leaves the source as it was, an earlier copy
-// as it was, and no temporary file.
+// as it was, and no temporary file; the error names the path where it
+// failed.
 TEST(AdaptFile, FileErrorsLeaveEverythingAsItWas) {
   struct Case {
     const char* what;
     void (*arrange)(const TempDir&);
     std::set<std::string> entries;
+    const char* failed_at;
   } cases[] = {
       {"source removed after listing",
        [](const TempDir& d) { d.Remove("f.xml"); },
-       {"Anpassad_f.xml"}},
+       {"Anpassad_f.xml"},
+       "f.xml"},
       {"read-only earlier copy",
        [](const TempDir& d) {
          namespace fs = std::filesystem;
@@ -174,13 +176,15 @@ TEST(AdaptFile, FileErrorsLeaveEverythingAsItWas) {
                          fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                          fs::perm_options::remove);
        },
-       {"f.xml", "Anpassad_f.xml"}},
+       {"f.xml", "Anpassad_f.xml"},
+       "Anpassad_f.xml"},
       {"a folder in the target's place",
        [](const TempDir& d) {
          d.Remove("Anpassad_f.xml");
          d.MakeDir("Anpassad_f.xml");
        },
-       {"f.xml", "Anpassad_f.xml"}},
+       {"f.xml", "Anpassad_f.xml"},
+       "Anpassad_f.xml"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -190,7 +194,8 @@ TEST(AdaptFile, FileErrorsLeaveEverythingAsItWas) {
     const std::string before = dir.Read("Anpassad_f.xml");
     eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
     EXPECT_EQ(r.outcome, AdaptOutcome::kFileError) << c.what;
-    EXPECT_NE(r.error, 0) << c.what;
+    EXPECT_FALSE(r.error.ok()) << c.what;
+    EXPECT_EQ(r.error.path, dir.Path(c.failed_at)) << c.what;
     EXPECT_EQ(Entries(dir), c.entries) << c.what;
     EXPECT_EQ(dir.Read("Anpassad_f.xml"), before) << c.what;
     if (dir.Exists("f.xml")) {
@@ -206,15 +211,18 @@ TEST(AdaptFile, AFullDiskKeepsTheEarlierCopy) {
   while (big.size() < 300000) big += "<Rad>3.0 " + std::to_string(big.size()) + "</Rad>\r\n";
   dir.Write("f.xml", big);
   dir.Write("Anpassad_f.xml", "earlier copy");
-  // A child with a file-size limit: its writes past 100 KB fail as on a full disk.
+  // A child with a file-size limit: its writes past 100 KB fail as on a
+  // full disk (the copy itself sees to it that SIGXFSZ does not end it).
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
-    ::_exit(r.outcome == AdaptOutcome::kFileError && r.error == EFBIG ? 0 : 1);
+    ::_exit(r.outcome == AdaptOutcome::kFileError && r.error.code == EFBIG &&
+                    r.error.path == dir.Path("Anpassad_f.xml")
+                ? 0
+                : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

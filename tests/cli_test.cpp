@@ -1,6 +1,7 @@
 // vorant-cli as scripts see it: its output bytes and its exit codes.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "cli/commands.h"
@@ -42,6 +43,40 @@ TEST(CliList, PrintsRowsInListOrderAsEscapedTsv) {
   r = RunCommand(kCli + " list --orgnr " + Quote(" 556 ") + " " + Quote(dir.path()));
   EXPECT_EQ(r.out, "b.xml\t556677-8899\t201412\tOK\n");
 }
+
+#ifndef _WIN32
+TEST(CliList, OrdersRowsAsTheUsersCollationDoes) {
+  TempDir dir;
+  for (const char* name : {"Örn.xml", "zeta.xml", "Åkeri.xml", "Bok.xml", "Älv.xml", "apel.xml"}) {
+    dir.Write(name, EskdFile("6.0", "556677-8899", "201412"));
+  }
+  struct Case {
+    const char* environment;
+    std::string names;
+  } cases[] = {
+      // Bytes with ASCII letters folded: "Ä" (C3 84) before "Å" (C3 85).
+      {"LC_ALL=C", "apel.xml Bok.xml zeta.xml Älv.xml Åkeri.xml Örn.xml "},
+      // The collation comes from LC_COLLATE, as `ls` takes it.
+      {"LC_ALL= LANG=C LC_COLLATE=sv_SE.UTF-8",
+       "apel.xml Bok.xml zeta.xml Åkeri.xml Älv.xml Örn.xml "},
+      {"LC_ALL=sv_SE.UTF-8", "apel.xml Bok.xml zeta.xml Åkeri.xml Älv.xml Örn.xml "},
+  };
+  const std::string saved = std::setlocale(LC_COLLATE, nullptr);
+  const bool swedish = std::setlocale(LC_COLLATE, "sv_SE.UTF-8") != nullptr;
+  std::setlocale(LC_COLLATE, saved.c_str());
+  for (const Case& c : cases) {
+    if (!swedish && std::string(c.environment).find("sv_SE") != std::string::npos) continue;
+    auto r =
+        RunCommand(std::string("env ") + c.environment + " " + kCli + " list " + Quote(dir.path()));
+    std::string names;
+    for (std::size_t start = 0; start < r.out.size(); start = r.out.find('\n', start) + 1) {
+      names += r.out.substr(start, r.out.find('\t', start) - start) + " ";
+    }
+    EXPECT_EQ(names, c.names) << c.environment;
+  }
+  if (!swedish) GTEST_SKIP() << "no sv_SE.UTF-8 locale (scripts/install-deps.sh generates it)";
+}
+#endif
 
 TEST(CliList, ErrorsAndUsage) {
   TempDir dir;

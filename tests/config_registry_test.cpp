@@ -106,7 +106,8 @@ TEST(RegistryValue, DamagedFilesGiveNothingWorseThanNothing) {
   EXPECT_EQ(RegistryValueFromHive(good.substr(0, good.size() - 3), kKey, "BokIni"), std::nullopt);
   std::string garbled = good;
   for (size_t i = 40; i < garbled.size(); i += 7) garbled[i] = static_cast<char>(0x80 + i % 100);
-  EXPECT_NO_FATAL_FAILURE(RegistryValueFromHive(garbled, kKey, "BokIni"));
+  // Bytes from 0x80 up strewn over the key's line: it names another key.
+  EXPECT_EQ(RegistryValueFromHive(garbled, kKey, "BokIni"), std::nullopt);
   EXPECT_EQ(
       RegistryValueFromHive(Hive("win32", kAppPaths + "\"BokIni\"=\"ends in \\"), kKey, "BokIni"),
       std::nullopt);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eskd/listing.h"
+#include "eskd/row_order.h"
 #include "tests/support/fixture.h"
 #include "tests/support/generated_folder.h"
 

@@ -18,6 +18,7 @@
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
 #include "os/os.h"
+#include "os/testing.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -49,15 +50,15 @@ void WriteHugeFel(const std::string& path, off_t size) {
 
 // Runs `hook` in the copy of the test hook's one caller.
 std::function<void()> g_hook;
-void CallHook(os::TestPoint point) {
-  if (point == os::TestPoint::kCopyWritten && g_hook) g_hook();
+void CallHook(os::testing::Point point) {
+  if (point == os::testing::Point::kCopyWritten && g_hook) g_hook();
 }
 
 class HookedTest : public ::testing::Test {
  protected:
-  void SetUp() override { os::SetTestHook(CallHook); }
+  void SetUp() override { os::testing::SetHook(CallHook); }
   void TearDown() override {
-    os::SetTestHook(nullptr);
+    os::testing::SetHook(nullptr);
     g_hook = nullptr;
   }
 };
@@ -65,7 +66,8 @@ class HookedTest : public ::testing::Test {
 using KilledCopy = HookedTest;
 
 // The process ends by a signal while its copy is complete but not yet in
-// place: nothing of the copy stays, with unnamed and with named files.
+// place: nothing of the copy stays, with unnamed and with named files. The
+// process arranges nothing itself: the first replacement does.
 TEST_F(KilledCopy, LeavesNoTemporaryFileWhateverTheSignalAndTheKindOfFile) {
   for (bool named : {false, true}) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -74,8 +76,7 @@ TEST_F(KilledCopy, LeavesNoTemporaryFileWhateverTheSignalAndTheKindOfFile) {
       pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        os::ForceNamedTemporaryFiles(named);
-        os::RemovePendingFilesOnTermination();
+        os::testing::ForceNamedTemporaryFiles(named);
         g_hook = [signal] { ::raise(signal); };
         eskd::AdaptFile(dir.path(), "a.xml", "FEL");
         ::_exit(0);
@@ -87,6 +88,25 @@ TEST_F(KilledCopy, LeavesNoTemporaryFileWhateverTheSignalAndTheKindOfFile) {
           << "signal " << signal << (named ? " named" : " unnamed");
     }
   }
+}
+
+// A signal ignored when the program started (nohup, a background job)
+// stays ignored: the copy goes on and is put in place.
+TEST_F(KilledCopy, ASignalIgnoredFromTheStartStaysIgnored) {
+  TempDir dir;
+  dir.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGHUP, SIG_IGN);
+    g_hook = [] { ::raise(SIGHUP); };
+    eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "a.xml", "FEL");
+    ::_exit(r.outcome == eskd::AdaptOutcome::kCopied ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Anpassad_a.xml", "a.xml"}));
 }
 
 // The same with a real vorant-cli, killed from outside while it copies a

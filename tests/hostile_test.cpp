@@ -14,6 +14,7 @@
 
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
+#include "eskd/row_order.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -19,39 +19,35 @@ os::File Open(const std::string& path) {
   return os::OpenForReading(path, error);
 }
 
-// All lines the reader delivers, reading from a file with a given buffer,
-// whole or joined from pieces (none larger than the buffer).
-std::vector<std::string> LinesFromFile(const std::string& bytes, std::size_t buffer,
-                                       bool pieces = false) {
+// The lines the reader delivers, each joined from its pieces (none larger
+// than `buffer`); the reader stays at the end once there.
+std::vector<std::string> Lines(LineReader& reader, std::size_t buffer) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::string_view piece;
+  bool line_end = false, complete = true;
+  while (reader.ReadPiece(piece, line_end) == LineReader::Result::kLine) {
+    EXPECT_LE(piece.size(), buffer);
+    line.append(piece);
+    complete = line_end;
+    if (line_end) lines.push_back(std::move(line)), line.clear();
+  }
+  EXPECT_TRUE(complete);  // the data never end within a line
+  EXPECT_EQ(reader.ReadPiece(piece, line_end), LineReader::Result::kEnd);
+  return lines;
+}
+
+std::vector<std::string> LinesFromFile(const std::string& bytes, std::size_t buffer) {
   testing_fixture::TempDir dir;
   dir.Write("f", bytes);
   os::File fd = Open(dir.Path("f"));
   LineReader reader(&fd, buffer);
-  std::vector<std::string> lines;
-  std::string line;
-  if (pieces) {
-    std::string_view piece;
-    bool line_end = false, complete = true;
-    while (reader.ReadPiece(piece, line_end) == LineReader::Result::kLine) {
-      EXPECT_LE(piece.size(), buffer);
-      line.append(piece);
-      complete = line_end;
-      if (line_end) lines.push_back(std::move(line)), line.clear();
-    }
-    EXPECT_TRUE(complete);  // the data never end within a line
-    return lines;
-  }
-  while (reader.ReadLine(line) == LineReader::Result::kLine) lines.push_back(line);
-  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kEnd);  // stays at the end
-  return lines;
+  return Lines(reader, buffer);
 }
 
 std::vector<std::string> LinesFromMemory(const std::string& bytes) {
   LineReader reader{std::string_view(bytes)};
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader.ReadLine(line) == LineReader::Result::kLine) lines.push_back(line);
-  return lines;
+  return Lines(reader, bytes.size());
 }
 
 struct Case {
@@ -69,7 +65,6 @@ TEST_P(LineModel, DeliversTheSameLinesFromFileWithAnyBufferAndFromMemory) {
   // Small buffers put every line end and CR across a buffer boundary.
   for (std::size_t buffer : {64u, 65u, 67u, 4096u}) {
     EXPECT_EQ(LinesFromFile(c.bytes, buffer), c.lines) << c.what << " buffer " << buffer;
-    EXPECT_EQ(LinesFromFile(c.bytes, buffer, true), c.lines) << c.what << " pieces " << buffer;
   }
 }
 
@@ -100,14 +95,12 @@ TEST_P(LineModel, PeekGivesTheStartOfEachLineAndSkipPassesOverIt) {
       EXPECT_EQ(PeekedAndSkipped(reader, n), want) << c.what << " n " << n << " buffer " << buffer;
     }
   }
-  // A peek consumes nothing; a read after it delivers the whole line.
+  // A peek consumes nothing; the reads after it deliver every line.
   LineReader reader{std::string_view(c.bytes)};
   std::string_view start;
-  std::string line;
   if (!c.lines.empty()) {
     ASSERT_EQ(reader.PeekLine(3, start), LineReader::Result::kLine);
-    ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
-    EXPECT_EQ(line, c.lines[0]) << c.what;
+    EXPECT_EQ(Lines(reader, c.bytes.size()), c.lines) << c.what;
   }
 }
 
@@ -146,11 +139,13 @@ TEST(LineReader, ReportsAReadErrorWithItsErrno) {
   os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
   ASSERT_TRUE(fd.is_open());
   LineReader reader(&fd);
-  std::string line = "stale";
-  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kError);
-  EXPECT_EQ(reader.error(), EISDIR);
-  EXPECT_EQ(line, "");
-  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kError);
+  std::string_view piece = "stale";
+  bool line_end = true;
+  EXPECT_EQ(reader.ReadPiece(piece, line_end), LineReader::Result::kError);
+  EXPECT_EQ(reader.error().code, EISDIR);
+  EXPECT_EQ(piece, "");
+  EXPECT_EQ(reader.ReadPiece(piece, line_end), LineReader::Result::kError);
+  EXPECT_EQ(reader.PeekLine(1, piece), LineReader::Result::kError);
 }
 #endif
 
@@ -161,12 +156,11 @@ TEST(LineReader, ResetStartsOverOnAnotherDescriptor) {
   os::File a = Open(dir.Path("a"));
   os::File b = Open(dir.Path("b"));
   LineReader reader(&a, 64);
-  std::string line;
-  ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
+  std::string_view piece;
+  bool line_end = false;
+  ASSERT_EQ(reader.ReadPiece(piece, line_end), LineReader::Result::kLine);
   reader.Reset(b);  // the rest of "a", and its pending CR, is forgotten
-  ASSERT_EQ(reader.ReadLine(line), LineReader::Result::kLine);
-  EXPECT_EQ(line, "three");
-  EXPECT_EQ(reader.ReadLine(line), LineReader::Result::kEnd);
+  EXPECT_EQ(Lines(reader, 64), std::vector<std::string>{"three"});
 }
 
 }  // namespace

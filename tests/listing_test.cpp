@@ -1,5 +1,9 @@
 #include "eskd/listing.h"
+#include "eskd/row_order.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -7,6 +11,8 @@
 #endif
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +64,138 @@ TEST(RowNameLess, FoldsAsciiCaseAndBreaksTiesByBytes) {
   EXPECT_FALSE(eskd::RowNameLess("a.xml", "a.xml"));
 }
 
+#ifndef _WIN32
+// Runs with LC_COLLATE set to `name` and puts the previous one back after.
+class CollationScope {
+ public:
+  explicit CollationScope(const char* name) : saved_(std::setlocale(LC_COLLATE, nullptr)) {
+    ok_ = std::setlocale(LC_COLLATE, name) != nullptr;
+  }
+  ~CollationScope() { std::setlocale(LC_COLLATE, saved_.c_str()); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+#endif
+
+// The list order of names, given in order; sorting any shuffle of them
+// must give them back.
+void ExpectSortsTo(const std::vector<std::string>& order) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 10; ++i) {
+    std::vector<FileRow> rows;
+    for (const std::string& name : order) rows.push_back({name, "1", "201412", "OK"});
+    std::shuffle(rows.begin(), rows.end(), rng);
+    eskd::SortRows(rows);
+    EXPECT_EQ(Names(rows), order);
+  }
+}
+
+#ifndef _WIN32
+TEST(SortRows, FollowsTheUsersCollationWithoutRegardToCase) {
+  struct Case {
+    const char* collation;
+    std::vector<std::string> order;
+  } cases[] = {
+      // The C locale keeps bytes with ASCII letters folded: "Ä" (C3 84)
+      // before "Å" (C3 85).
+      {"C", {"apel", "Bok", "zeta", "\xC3\x84lv", "\xC3\x85keri", "\xC3\x96rn"}},
+      {"C.UTF-8", {"apel", "Bok", "zeta", "\xC3\x84lv", "\xC3\x85keri", "\xC3\x96rn"}},
+      // Swedish: "å", "ä", "ö" after "z", in that order, capitals or not.
+      {"sv_SE.UTF-8",
+       {"apel", "Bok", "bokf\xC3\xB6ring", "zeta", "\xC3\x85keri", "\xC3\xA5r", "\xC3\x84lv",
+        "\xC3\x96rn"}},
+  };
+  std::string missing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.collation);
+    CollationScope scope(c.collation);
+    if (!scope.ok()) {
+      missing += std::string(" ") + c.collation;
+      continue;
+    }
+    ExpectSortsTo(c.order);
+  }
+  if (!missing.empty()) {
+    GTEST_SKIP() << "locales missing:" << missing
+                 << " (scripts/install-deps.sh generates sv_SE.UTF-8)";
+  }
+}
+
+TEST(SortRows, NamesTheCollationFindsEqualStandInOneOrder) {
+  CollationScope scope("sv_SE.UTF-8");
+  if (!scope.ok()) GTEST_SKIP() << "no sv_SE.UTF-8 locale";
+  // Equal but for case, names with marks the collation may weigh lightly,
+  // and bytes that are no UTF-8, which it finds equal to one another:
+  // whatever order the folder gave, the list has one.
+  const std::vector<std::string> names = {"a.xml",     "A.xml",     "a-b.xml",      "ab.xml",
+                                          "AB.xml",    "e.xml",     "\xC3\xA9.xml", "\xC3\x89.xml",
+                                          "a\xFF.xml", "a\xFE.xml", "\xC3.xml"};
+  std::vector<FileRow> first;
+  for (const std::string& name : names) first.push_back({name, "1", "201412", "OK"});
+  eskd::SortRows(first);
+  ExpectSortsTo(Names(first));
+}
+TEST(SortRows, AgreesWithTheCollationsKeysForNamesWithLongSharedBeginnings) {
+  CollationScope scope("sv_SE.UTF-8");
+  if (!scope.ok()) GTEST_SKIP() << "no sv_SE.UTF-8 locale";
+  // Names of one folder: long shared beginnings, prefixes of one another,
+  // case and marks apart, differences past the first bytes.
+  const char* stems[] = {"moms_201412_", "Moms_201412_", "moms_201412_556677-", "m", "",
+                         "\xC3\xA5"};
+  const char tails[] = "aAzZ\xC3-_.09";
+  std::mt19937 rng(5);
+  std::vector<FileRow> rows;
+  for (int i = 0; i < 400; ++i) {
+    std::string name = stems[rng() % std::size(stems)];
+    for (std::size_t n = rng() % 12; n > 0; --n) {
+      const char c = tails[rng() % (sizeof tails - 1)];
+      name += c;
+      if (c == '\xC3') name += static_cast<char>(0xA4 + rng() % 2 * 0x12);  // "ä" or "ö"
+    }
+    rows.push_back({name + ".xml", "1", "201412", "OK"});
+  }
+  eskd::SortRows(rows);
+  // The plain way: the whole transformation of each name, compared as
+  // strcmp compares them. (glibc's strcoll can disagree with it where names
+  // differ only in where the collation's ignored marks stand.)
+  const auto key = [](const std::string& name) {
+    std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
+    std::strxfrm(k.data(), name.c_str(), k.size());
+    return k;
+  };
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string& a = rows[i - 1].name;
+    const std::string& b = rows[i].name;
+    const int c = std::strcmp(key(a).c_str(), key(b).c_str());
+    EXPECT_TRUE(c < 0 || (c == 0 && !eskd::RowNameLess(b, a))) << a << " / " << b;
+  }
+}
+#else
+TEST(SortRows, FollowsTheListViewsComparisonInTheThreadsLocale) {
+  // The list view compares as lstrcmpi does, in the thread's locale.
+  const LCID saved = GetThreadLocale();
+  struct Case {
+    LANGID language;
+    std::vector<std::string> order;
+  } cases[] = {
+      {MAKELANGID(LANG_SWEDISH, SUBLANG_SWEDISH),
+       {"apel", "Bok", "zeta", "\xC3\x85keri", "\xC3\xA5r", "\xC3\x84lv", "\xC3\x96rn"}},
+      // English puts the marked letters beside their base letters.
+      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+       {"\xC3\x85keri", "\xC3\x84lv", "apel", "\xC3\xA5r", "Bok", "\xC3\x96rn", "zeta"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(c.language, SORT_DEFAULT)));
+    ExpectSortsTo(c.order);
+  }
+  SetThreadLocale(saved);
+}
+#endif
+
 TEST(HasXmlExtension, AnyCaseOfDotXml) {
   for (const char* yes : {"a.xml", "a.XML", "a.XmL", ".xml", "x.y.xml"})
     EXPECT_TRUE(eskd::HasXmlExtension(yes)) << yes;
@@ -91,23 +229,21 @@ TEST_F(ListFolderTest, ListsRecognisedFilesOfTheWantedPeriodInNameOrder) {
   EXPECT_EQ(rows, want);
 }
 
-TEST_F(ListFolderTest, RowsStandInTheOrderOfRowNameLessForShortAndLongNames) {
+#ifndef _WIN32
+TEST_F(ListFolderTest, RowsStandInTheOrderOfRowNameLessForShortAndLongNamesInTheCLocale) {
+  CollationScope scope("C");
   // Prefixes of one another, names equal but for case, and names that
   // differ only after their first 16 bytes.
   std::vector<std::string> order = {
       "_a.xml",
       "a.xml",
       "A.xml.xml",
-#ifndef _WIN32  // a Windows folder cannot hold names equal but for case
       "a.xml.xml",
-#endif
       "ab.xml",
       "moms_201412_556677-8899.xml",
       "moms_201412_556677-88991.xml",
       "Moms_201412_556677-8899_2.xml",
-#ifndef _WIN32
       "moms_201412_556677-8899_2.xml",
-#endif
       "MOMS_201412_556677-8899A.xml",
       "moms_201412_556677-8899b.xml",
       "\xC3\x85.xml",
@@ -115,6 +251,7 @@ TEST_F(ListFolderTest, RowsStandInTheOrderOfRowNameLessForShortAndLongNames) {
   for (const std::string& name : order) dir.Write(name, EskdFile("6.0", "556677-8899", "201412"));
   EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), order);
 }
+#endif
 
 TEST_F(ListFolderTest, FilterIsTrimmedAndMatchesTheStartOfTheNumber) {
   dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));

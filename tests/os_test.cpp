@@ -1,9 +1,11 @@
 // The operating-system layer's portable parts: paths and Windows-1252.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "os/os.h"
+#include "tests/support/fixture.h"
 #include "text/windows1252.h"
 
 namespace {
@@ -39,6 +41,45 @@ TEST(Paths, JoinAndSplit) {
     os::SplitResult r = os::SplitPath(c.path);
     EXPECT_EQ(r.folder, c.folder) << c.path;
     EXPECT_EQ(r.name, c.name) << c.path;
+  }
+}
+
+// Every failure names the path it concerns, as the caller named it, so
+// that a message can say where without building the path again.
+TEST(Errors, NameThePathTheyConcern) {
+  testing_fixture::TempDir dir;
+  dir.MakeDir("sub");
+  const std::string missing = dir.Path("missing");
+  os::Error error;
+  os::Folder folder = os::Folder::Open(dir.path(), error);
+  ASSERT_TRUE(folder.is_open());
+  struct Case {
+    const char* what;
+    std::function<bool(os::Error&)> fails;
+    int code;
+    std::string path;
+  } cases[] = {
+      {"missing folder", [&](os::Error& e) { return !os::Folder::Open(missing, e).is_open(); },
+       os::kErrNotFound, missing},
+      {"missing entry",
+       [&](os::Error& e) {
+         return !folder.OpenForReading("missing.xml", os::Kind::kFile, e).is_open();
+       },
+       os::kErrNotFound, dir.Path("missing.xml")},
+      {"folder opened as a file",
+       [&](os::Error& e) { return !folder.OpenForReading("sub", os::Kind::kLink, e).is_open(); },
+       os::kErrIsFolder, dir.Path("sub")},
+      {"folder in the target's place",
+       [&](os::Error& e) { return !folder.Replace("sub", e).is_open(); }, os::kErrIsFolder,
+       dir.Path("sub")},
+      {"missing path", [&](os::Error& e) { return !os::PathInfo(missing, e); }, os::kErrNotFound,
+       missing},
+  };
+  for (const Case& c : cases) {
+    os::Error e;
+    ASSERT_TRUE(c.fails(e)) << c.what;
+    EXPECT_EQ(e.code, c.code) << c.what;
+    EXPECT_EQ(e.path, c.path) << c.what;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,14 +18,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include "dialog/help.h"
+#include "dialog/templates.h"
+#include "eskd/adapt.h"
+#include "eskd/texts.h"
 #include "qt/about_dlg.h"
 #include "qt/dialog_units.h"
 #include "qt/help.h"
-#include "eskd/adapt.h"
-#include "eskd/texts.h"
+#include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
-#include "tests/qt_test_app.h"
 
 namespace {
 
@@ -157,13 +160,40 @@ TEST_F(MainDialogTest, StartListsOnceFromTheFolderOfTheLastStageThatFoundOne) {
 TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
   Open();
   const qt::DialogUnits du = qt::DialogUnits::ForFont(dialog_->font());
-  EXPECT_EQ(dialog_->FolderField()->geometry(), du.Rect(14, 18, 293, 12));
-  EXPECT_EQ(dialog_->BrowseButton()->geometry(), du.Rect(312, 17, 38, 14));
-  EXPECT_EQ(dialog_->OrgNrField()->geometry(), du.Rect(78, 50, 81, 13));
-  EXPECT_EQ(dialog_->FileList()->geometry(), du.Rect(7, 77, 347, 139));
-  EXPECT_EQ(dialog_->AdaptButton()->geometry(), du.Rect(193, 225, 69, 14));
-  EXPECT_EQ(dialog_->CloseButton()->geometry(), du.Rect(283, 225, 69, 14));
-  EXPECT_EQ(dialog_->size(), du.Size(361, 246));
+  // Every child in creation order, which is the template's order.
+  struct Control {
+    const char* kind;
+    QRect place;
+    const char* text;  // nullptr: a field without a text of its own
+  } controls[] = {
+      {"QGroupBox", du.Rect(MAIN_FOLDER_GROUP_RECT), MAIN_FOLDER_GROUP_TEXT},
+      {"QLineEdit", du.Rect(MAIN_FOLDER_RECT), nullptr},
+      {"QPushButton", du.Rect(MAIN_BROWSE_RECT), MAIN_BROWSE_TEXT},
+      {"QGroupBox", du.Rect(MAIN_FILTER_GROUP_RECT), MAIN_FILTER_GROUP_TEXT},
+      {"QLabel", du.Rect(MAIN_ORGNR_LABEL_RECT), MAIN_ORGNR_LABEL_TEXT},
+      {"QLineEdit", du.Rect(MAIN_ORGNR_RECT), nullptr},
+      {"qt::CMyList", du.Rect(MAIN_FILELIST_RECT), nullptr},
+      {"QPushButton", du.Rect(MAIN_ADAPT_RECT), MAIN_ADAPT_TEXT},
+      {"QPushButton", du.Rect(MAIN_CLOSE_RECT), MAIN_CLOSE_TEXT},
+  };
+  const QList<QWidget*> children = dialog_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(controls)));
+  for (std::size_t i = 0; i < std::size(controls); ++i) {
+    const Control& c = controls[i];
+    QWidget* child = children[static_cast<qsizetype>(i)];
+    SCOPED_TRACE(c.kind);
+    EXPECT_STREQ(child->metaObject()->className(), c.kind);
+    EXPECT_EQ(child->geometry(), c.place);
+    if (!c.text) continue;
+    QString shown;
+    if (auto* box = qobject_cast<QGroupBox*>(child)) shown = box->title();
+    if (auto* label = qobject_cast<QLabel*>(child)) shown = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(child)) shown = button->text();
+    EXPECT_EQ(shown, QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(dialog_->FolderField(), children[1]);
+  EXPECT_EQ(dialog_->OrgNrField(), children[5]);
+  EXPECT_EQ(dialog_->size(), du.Size(MAIN_SIZE));
   EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
   EXPECT_FALSE(dialog_->windowFlags() &
                (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -504,6 +534,42 @@ TEST_F(MainDialogTest, F1ShowsTheHelpInEitherDialog) {
   EXPECT_TRUE(owned_by_about);
 }
 
+TEST(AboutDialog, ControlsSitAtTheTemplatesPlacesWithItsTexts) {
+  testing_fixture::QtApp();
+  qt::CAboutDlg about;
+  const qt::DialogUnits du = qt::DialogUnits::ForFont(about.font());
+  struct Control {
+    const char* name;
+    QRect place;
+    const char* text;
+  } controls[] = {
+      {"icon", du.Rect(ABOUT_ICON_RECT), nullptr},
+      {"version", du.Rect(ABOUT_VERSION_RECT), ABOUT_VERSION_TEXT},
+      {"copyright", du.Rect(ABOUT_COPYRIGHT_RECT), ABOUT_COPYRIGHT_TEXT},
+      {"ok", du.Rect(ABOUT_OK_RECT), ABOUT_OK_TEXT},
+  };
+  const QList<QWidget*> children = about.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(controls)));
+  for (std::size_t i = 0; i < std::size(controls); ++i) {
+    const Control& c = controls[i];
+    QWidget* child = children[static_cast<qsizetype>(i)];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(child->objectName(), QString::fromLatin1(c.name));
+    EXPECT_EQ(child->geometry(), c.place);
+    if (auto* label = qobject_cast<QLabel*>(child); label && c.text) {
+      EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
+    }
+    if (auto* button = qobject_cast<QPushButton*>(child)) {
+      EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+      EXPECT_TRUE(button->isDefault());
+    }
+  }
+  EXPECT_EQ(about.windowTitle(),
+            QStringLiteral("Om Anpassa filer för elektonisk skattedeklaration (eSKD)"));
+  EXPECT_EQ(about.size(), du.Size(ABOUT_SIZE));
+  EXPECT_EQ(about.minimumSize(), about.maximumSize());
+}
+
 // What a message box showed once it was up; it is then closed with Enter.
 struct BoxProbe {
   bool shown = false;
@@ -626,6 +692,25 @@ TEST(QtMessageBoxes, LongLinesBreakAtSpacesAndInsideAWordOnlyWhenItIsWider) {
     EXPECT_EQ(lines.size(), c.lines.size()) << c.text.toStdString();
     for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), c.width);
   }
+}
+
+// The help is prose: its lines end at a readable width, so the box is as
+// wide as such a line, not as the screen.
+TEST(QtMessageBoxes, HelpReadsInLinesOfAReadableWidth) {
+  testing_fixture::QtApp();
+  QWidget owner;
+  const BoxProbe probe = ShowBox(&owner, qt::HelpText(), qt::MessageIcon::kInformation);
+  ASSERT_TRUE(probe.shown);
+  EXPECT_TRUE(probe.text_fits);
+  EXPECT_EQ(probe.text, qt::HelpText());
+  const QStringList lines = probe.text.split('\n');
+  EXPECT_GT(lines.size(), 10);
+  for (const QString& line : lines) {
+    EXPECT_LE(static_cast<std::size_t>(line.size()), dialog::kHelpLineChars) << line.toStdString();
+  }
+  const int average = QFontMetrics(QApplication::font()).averageCharWidth();
+  EXPECT_LT(probe.frame.width(), 90 * average);
+  EXPECT_GT(probe.frame.width(), 40 * average);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "eskd/file_pool.h"
 #include "eskd/listing.h"
+#include "eskd/row_order.h"
 #include "tests/support/fixture.h"
 #include "tests/support/generated_folder.h"
 #include "tests/support/slow_fs.h"

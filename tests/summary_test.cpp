@@ -23,6 +23,15 @@ struct Read {
   int lines_read = 0;
 };
 
+// The lines a reader has yet to deliver.
+int LinesLeft(LineReader& reader) {
+  int lines = 0;
+  std::string_view piece;
+  bool line_end = false;
+  while (reader.ReadPiece(piece, line_end) == LineReader::Result::kLine) lines += line_end;
+  return lines;
+}
+
 // A reader over memory that counts the lines handed out.
 Read Summarise(const std::string& bytes, std::string_view filter = "",
                std::string_view period = "201412") {
@@ -31,13 +40,8 @@ Read Summarise(const std::string& bytes, std::string_view filter = "",
   EXPECT_TRUE(s.has_value());
   Read r{s.value_or(FileSummary{}), 0};
   // Count what is left to know how far the summary read.
-  std::string line;
-  int left = 0;
-  while (reader.ReadLine(line) == LineReader::Result::kLine) ++left;
   LineReader all{std::string_view(bytes)};
-  int total = 0;
-  while (all.ReadLine(line) == LineReader::Result::kLine) ++total;
-  r.lines_read = total - left;
+  r.lines_read = LinesLeft(all) - LinesLeft(reader);
   return r;
 }
 
@@ -211,7 +215,7 @@ TEST(ReadFileSummary, ReportsAReadError) {
   os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
   LineReader reader(&fd);
   EXPECT_FALSE(eskd::ReadFileSummary(reader, "", "201412").has_value());
-  EXPECT_EQ(reader.error(), EISDIR);
+  EXPECT_EQ(reader.error().code, EISDIR);
 }
 #endif
 

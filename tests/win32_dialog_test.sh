@@ -142,12 +142,69 @@ expect "rows after adapting" 2 rows
 keys alt+a
 expect "no selection" "$caption
 Ingen fil vald" message 1
+# F1 over a message box opens no help under it.
+keys F1
+sleep 1
+[ "$(probe boxes)" = 1 ] || fail "F1 over a message box opened another box"
 keys Return
 probe closed 15 || fail "the message box did not close"
+
+# F1 shows the help over the dialog, in Swedish, in lines of a readable
+# width; F1 in the help box opens no second one. In the About box F1 shows
+# it over the About box.
+help_caption="Hjälp – VORANT"
+check_help() {  # check_help WHERE TEXT-WITH-CAPTION
+  [ "$(head -1 <<<"$2")" = "$help_caption" ] || fail "$1: help caption '$(head -1 <<<"$2")'"
+  grep -q "Klicka på Anpassa eSKD-fil" <<<"$2" || fail "$1: not the help text: $2"
+  local longest
+  longest=$(tail -n +2 <<<"$2" | wc -L)
+  [ "$longest" -le 65 ] && [ "$longest" -ge 50 ] || fail "$1: help lines of up to $longest characters"
+}
+keys F1
+check_help "F1 in the dialog" "$(probe message 15)"
+keys F1
+sleep 1
+[ "$(probe boxes)" = 1 ] || fail "F1 in the help box opened another box"
+keys Return
+probe closed 15 || fail "the help box did not close"
+keys alt+space o
+probe message 15 >/dev/null || fail "the About box did not open"
+keys F1
+check_help "F1 in the About box" "$(probe nested 15)"
+keys Return
+sleep 1
+[ "$(probe boxes)" = 1 ] || fail "the help box over the About box did not close"
+keys Escape
+probe closed 15 || fail "the About box did not close"
 
 # Escape ends the program, with exit code 0.
 keys Escape
 status=0
 wait "$vorant_pid" || status=$?
 [ "$status" = 0 ] || fail "exit code $status after Escape"
+
+# The rows stand as the list view orders them: in the user's locale, case
+# ignored. Under Swedish "å", "ä", "ö" come after "z", in that order; Wine
+# takes the user's locale from the environment.
+rm -f "$folder"/*.xml
+for name in Örn zeta Åkeri Bok Älv apel; do
+  cp "$source_dir/examples/moms_201412_556677-8899.xml" "$folder/$name.xml"
+done
+order_in() {  # order_in LOCALE EXPECTED-NAMES...
+  local locale="$1" pid
+  shift
+  LC_ALL="$locale" wine "$vorant" >>"$work/vorant.log" 2>&1 &
+  pid=$!
+  probe wait 60 >/dev/null || fail "the dialog did not appear under $locale"
+  expect "row order under $locale" "$(printf '%s.xml\n' "$@")" names
+  xdotool search --sync --name "^Anpassa filer f" windowactivate --sync >/dev/null
+  keys Escape
+  wait "$pid" || fail "vorant.exe under $locale did not end well"
+}
+if locale -a 2>/dev/null | grep -qix 'sv_SE.utf-\?8'; then
+  order_in sv_SE.UTF-8 apel Bok zeta Åkeri Älv Örn
+else
+  echo "SKIP: row order under Swedish: no sv_SE.UTF-8 locale (scripts/install-deps.sh makes it)"
+fi
+order_in C.UTF-8 Åkeri Älv apel Bok Örn zeta
 echo "PASS"

@@ -6,17 +6,22 @@
 //   win32_probe wait CAPTION SECONDS      the main dialog's handle, once it is shown
 //   win32_probe size CAPTION              client size, and the template's size in pixels
 //   win32_probe rows CAPTION              number of rows in the file list
+//   win32_probe names CAPTION             the file list's item texts, one a line, in list order
 //   win32_probe text CAPTION ID           the text of control ID
 //   win32_probe message CAPTION SECONDS   the text of a message box owned by the dialog
+//   win32_probe nested CAPTION SECONDS    the text of a box owned by the box the dialog owns
+//   win32_probe boxes CAPTION             how many dialog boxes are shown besides the dialog
 //   win32_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
 //   win32_probe gone CAPTION SECONDS      waits until no such dialog is left
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "text/windows1252.h"
 #include "win32/resource.h"
@@ -75,6 +80,40 @@ auto WaitFor(double seconds, F find) {
   }
 }
 
+// The item texts of the list view `list` of another process, in their
+// order. List-view messages carry no data between processes, so the item
+// and its text buffer live in memory of the list's process.
+bool ItemTexts(HWND list, std::vector<std::wstring>& texts) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  const HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  constexpr int kChars = 1024;
+  const SIZE_T size = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
+  auto* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  bool ok = remote != nullptr;
+  const auto count = ok ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int i = 0; ok && i < count; ++i) {
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+    item.cchTextMax = kChars;
+    ok = WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+    if (!ok) break;
+    const auto length = static_cast<std::size_t>(SendMessageW(
+        list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)));
+    std::wstring text(std::min<std::size_t>(length, kChars), L'\0');
+    ok = ReadProcessMemory(process, remote + sizeof(LVITEMW), text.data(),
+                           text.size() * sizeof(wchar_t), nullptr);
+    texts.push_back(text);
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return ok;
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "win32_probe: %s\n", what);
   return 1;
@@ -117,9 +156,27 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"rows") {
     std::printf("%ld\n", static_cast<long>(
                              SendMessageW(GetDlgItem(main, IDC_FILELIST), LVM_GETITEMCOUNT, 0, 0)));
+  } else if (command == L"names") {
+    std::vector<std::wstring> texts;
+    if (!ItemTexts(GetDlgItem(main, IDC_FILELIST), texts)) return Fail("the list cannot be read");
+    for (const std::wstring& text : texts) std::printf("%s\n", Narrow(text).c_str());
   } else if (command == L"text") {
     std::printf("%s\n",
                 Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+  } else if (command == L"nested") {
+    const HWND box = WaitFor(seconds, [&] {
+      const HWND over = FindOwned(main);
+      return over ? FindOwned(over) : nullptr;
+    });
+    if (!box) return Fail("no box over the dialog's box");
+    std::printf("%s\n%s\n", Narrow(WindowText(box)).c_str(), Narrow(MessageOf(box)).c_str());
+  } else if (command == L"boxes") {
+    int boxes = 0;
+    for (HWND hwnd = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd;
+         hwnd = FindWindowExW(nullptr, hwnd, L"#32770", nullptr)) {
+      if (hwnd != main && IsWindowVisible(hwnd)) ++boxes;
+    }
+    std::printf("%d\n", boxes);
   } else if (command == L"closed") {
     const bool closed = WaitFor(seconds, [&] { return FindOwned(main) == nullptr; });
     if (!closed) return Fail("a box of the dialog is still open");

@@ -20,8 +20,8 @@
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
 #include "os/os.h"
-#include "text/windows1252.h"
 #include "tests/support/fixture.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -107,9 +107,7 @@ TEST(WindowsSharing, AFileHeldOpenByAnotherProcessFailsTheCopyAndChangesNothing)
       ASSERT_TRUE(holder.ready()) << held;
       eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
       EXPECT_EQ(r.outcome, AdaptOutcome::kFileError) << held;
-      EXPECT_EQ(r.at,
-                std::string(held) == "f.xml" ? eskd::FailedAt::kSource : eskd::FailedAt::kTarget)
-          << held;
+      EXPECT_EQ(r.error.path, dir.Path(held)) << held;
       EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"})) << held;
     }
     // Read once the holder has let go.
@@ -172,10 +170,53 @@ TEST(WindowsPaths, PathsPast260CharactersWork) {
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   do {
     std::wstring n = found.cFileName;
-    if (n != L"." && n != L"..") names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
+    if (n != L"." && n != L"..")
+      names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   EXPECT_EQ(names, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+}
+
+// A path too long for the system to resolve itself is resolved as a
+// shorter one is: either separator, doubled ones, "." and ".." (which
+// needs no folder of that name), the trailing dots and spaces of the last
+// name, and relative to the current folder.
+TEST(WindowsPaths, ALongPathIsResolvedAsAShortOneIs) {
+  TempDir dir;
+  std::string deep;
+  while (deep.size() < 300) deep += std::string(40, 'd') + "/";
+  dir.Write(deep + "f.xml", kFel);
+  std::string deep_back = deep;
+  std::replace(deep_back.begin(), deep_back.end(), '/', '\\');
+  const std::string detour = std::string(40, 'x') + "\\..\\.\\/";
+  const std::string winding = dir.Path(detour + deep_back);
+  ASSERT_GT(winding.size(), 300u);
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(winding, "");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "f.xml");
+  EXPECT_EQ(eskd::ListFolder(winding.substr(0, winding.size() - 1) + ". .", "").size(), 1u);
+
+  wchar_t before[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(dir.path()).c_str()));
+  eskd::AdaptResult r = eskd::AdaptFile(detour + deep, "f.xml", "FEL");
+  SetCurrentDirectoryW(before);
+  EXPECT_EQ(r.outcome, AdaptOutcome::kCopied);
+  EXPECT_EQ(dir.Read(deep + "Anpassad_f.xml"), EskdFile("6.0", "556677-8899", "201412"));
+}
+
+// A reserved device name in a folder is the device itself, as the plain
+// path form has it: opened as such and refused as no regular file, not
+// turned into the path of a network share that does not exist.
+TEST(WindowsPaths, AReservedDeviceNameInAFolderIsTheDevice) {
+  TempDir dir;
+  for (const char* name : {"NUL", "nul.xml"}) {
+    os::Error error;
+    os::File file = os::OpenForReading(dir.Path(name), error);
+    EXPECT_FALSE(file.is_open()) << name;
+    EXPECT_EQ(error.code, os::kErrInvalid) << name << ": " << error.Text();
+  }
+  EXPECT_TRUE(Entries(dir.path()).empty());
 }
 
 // The open folder is pinned: nobody can rename it away while it is used,
@@ -199,7 +240,8 @@ TEST(WindowsPaths, ATargetHardLinkedToTheSourceIsRefused) {
                               Wide(dir.Path("f.xml")).c_str(), nullptr));
   eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
   EXPECT_EQ(r.outcome, AdaptOutcome::kFileError);
-  EXPECT_EQ(r.error, os::kErrSameFile);
+  EXPECT_EQ(r.error.code, os::kErrSameFile);
+  EXPECT_EQ(r.error.path, dir.Path("Anpassad_f.xml"));
   EXPECT_EQ(dir.Read("f.xml"), kFel);
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
 }
@@ -221,10 +263,19 @@ TEST(WindowsCopy, AnEndedCopyLeavesNoTemporaryFile) {
   std::wstring line = Wide(kCli + " adapt " + Quote(dir.Path("f.xml")));
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                              nullptr, nullptr, &start, &process));
-  // End it as soon as its temporary file is there.
+  // End it once it writes its temporary file: by then the file is marked
+  // for deletion. Windows refuses to say anything of a file so marked;
+  // Wine tells its size. The moment the file merely exists is too early:
+  // it is created and marked in two steps.
   bool seen = false;
   while (!seen && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-    for (const std::string& name : Entries(dir.path())) seen = seen || name.starts_with(".vorant-");
+    for (const std::string& name : Entries(dir.path())) {
+      if (!name.starts_with(".vorant-")) continue;
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      bool known = GetFileAttributesExW(Wide(dir.Path(name)).c_str(), GetFileExInfoStandard, &data);
+      seen = seen || (known ? data.nFileSizeLow > 0 || data.nFileSizeHigh > 0
+                            : GetLastError() == ERROR_ACCESS_DENIED);
+    }
   }
   TerminateProcess(process.hProcess, 1);
   WaitForSingleObject(process.hProcess, INFINITE);

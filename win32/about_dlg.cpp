@@ -1,6 +1,7 @@
 #include "win32/about_dlg.h"
 
 #include "win32/center_window.h"
+#include "win32/help.h"
 #include "win32/resource.h"
 
 namespace win32 {
@@ -13,6 +14,9 @@ INT_PTR CAboutDlg::DoModal(HWND owner) {
 INT_PTR CALLBACK CAboutDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: CenterWindow(hwnd, GetWindow(hwnd, GW_OWNER)); return TRUE;
+    case WM_HELP:
+      if (IsWindowEnabled(hwnd)) OnHelp(hwnd);
+      return TRUE;
     case WM_COMMAND:
       // "OK", Enter, Escape and the close box; there is nothing to keep.
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

@@ -8,6 +8,7 @@
 #include "win32/about_dlg.h"
 #include "win32/center_window.h"
 #include "win32/dir_dialog.h"
+#include "win32/help.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 
@@ -38,6 +39,12 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam));
     case WM_PAINT: return OnPaint();
     case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    // F1 in any control: the control passes it on to the dialog. While a
+    // box of the dialog is open the dialog is disabled and stays so: the
+    // help's end would enable it under that box.
+    case WM_HELP:
+      if (IsWindowEnabled(m_hWnd)) OnHelp(m_hWnd);
+      return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:

@@ -1,0 +1,162 @@
+// The safe replace, the same rules on every system: which target may be
+// replaced, the temporary names, the attempts, and what is left when
+// anything fails (nothing). Each system's file supplies only the calls.
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "os/os.h"
+#include "os/system.h"
+#include "os/temporary_files_on_signal.h"
+
+namespace os {
+
+namespace system {
+std::atomic<bool> g_force_named{false};
+}
+
+struct Replacement::Impl {
+  const Folder::Impl* folder = nullptr;  // owned by the Folder, which outlives this
+  std::string target;                    // the entry's name
+  std::string path;                      // the target's path, which every error names
+  system::Handle handle = File::kNone;
+  bool unnamed = false;                // no name until Commit gives it one
+  char temp[pending::kNameSize] = {};  // the temporary name, once it has one
+  pending::Slot* slot = nullptr;
+};
+
+namespace {
+
+// Names tried before giving up: each is new, so a clash is a fluke.
+constexpr int kAttempts = 100;
+
+// The name of a temporary file: it starts with "." and does not end in
+// ".xml", so no list shows it.
+void TempName(char (&name)[pending::kNameSize]) {
+  static std::atomic<unsigned> counter{0};
+  std::uint64_t tag =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (system::ProcessTag() << 32) ^ counter.fetch_add(1);
+  std::snprintf(name, sizeof name, ".vorant-%012llx.tmp",
+                static_cast<unsigned long long>(tag & 0xFFFFFFFFFFFFull));
+}
+
+// Why the existing entry `target` must be left alone (0: it need not): a
+// read-only file keeps its contents (checked by its attributes, since
+// root and administrators are not stopped by permissions); a folder is
+// never replaced; a link is replaced by the new file, never written
+// through.
+int TargetRefusal(const Folder::Impl& folder, std::string_view target) {
+  FileInfo info;
+  if (Error error = system::EntryInfo(folder, target, false, info); !error.ok()) {
+    return system::IsMissing(error.code) ? 0 : error.code;
+  }
+  switch (info.kind) {
+    case Kind::kFolder: return kErrIsFolder;
+    case Kind::kLink: return 0;
+    case Kind::kOther: return kErrInvalid;
+    case Kind::kFile: return info.writable ? 0 : kErrAccess;
+  }
+  return kErrInvalid;
+}
+
+// Gives the new file a temporary name through `make` (which creates or
+// names it), trying new names while the name is taken. The name is
+// registered for removal on a signal before the file can exist.
+template <typename Make>
+int NameTemporary(Replacement::Impl& r, Make make) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    TempName(r.temp);
+    r.slot = pending::Claim(*r.folder, r.temp);
+    Error error = make(r.temp);
+    if (error.ok()) return 0;
+    pending::Release(r.slot);
+    r.slot = nullptr;
+    r.temp[0] = '\0';
+    if (error.code != system::kErrExists) return error.code;
+  }
+  return system::kErrExists;
+}
+
+}  // namespace
+
+Replacement Folder::Replace(std::string_view target, Error& error) {
+  pending::PrepareForWriting();
+  std::string path = PathOf(target);
+  if (int refusal = TargetRefusal(*impl_, target)) {
+    error = Error{refusal, std::move(path)};
+    return Replacement();
+  }
+  auto* r = new (std::nothrow) Replacement::Impl;
+  if (!r) {
+    error = Error{kErrNoMemory, std::move(path)};
+    return Replacement();
+  }
+  Replacement replacement(r);
+  r->folder = impl_;
+  r->target = std::string(target);
+  r->path = std::move(path);
+  // An unnamed file first: a process killed while writing leaves nothing.
+  if (!system::g_force_named.load() && system::CreateUnnamed(*impl_, r->handle).ok()) {
+    r->unnamed = true;
+    return replacement;
+  }
+  // The file system has no unnamed files: a named one, removed on any
+  // failure and on the terminating signals.
+  const Folder::Impl& folder = *impl_;
+  if (int code = NameTemporary(
+          *r, [&](const char* name) { return system::CreateNamed(folder, name, r->handle); })) {
+    error = Error{code, r->path};
+    return Replacement();
+  }
+  return replacement;
+}
+
+void Replacement::Discard() {
+  if (!impl_) return;
+  if (impl_->handle != File::kNone) system::Close(impl_->handle, false);
+  if (impl_->temp[0] != '\0') system::Remove(*impl_->folder, impl_->temp);
+  pending::Release(impl_->slot);
+  delete impl_;
+  impl_ = nullptr;
+}
+
+Error Replacement::Write(std::string_view bytes) {
+  Error error = system::WriteAll(impl_->handle, bytes);
+  if (!error.ok()) error.path = impl_->path;
+  return error;
+}
+
+Error Replacement::Commit(const FileInfo* source) {
+  Impl& r = *impl_;
+  auto fail = [&r](int code) { return Error{code, r.path}; };
+  if (Error error = system::Flush(r.handle); !error.ok()) return fail(error.code);
+  // The target may have changed while the copy was written.
+  if (int refusal = TargetRefusal(*r.folder, r.target)) return fail(refusal);
+  if (source) {
+    FileInfo target;
+    if (system::EntryInfo(*r.folder, r.target, true, target).ok() && target.SameFile(*source)) {
+      return fail(kErrSameFile);
+    }
+  }
+  if (r.unnamed) {
+    // Named now that it is complete, then moved over the target: a name
+    // can only be given to a new entry, a move can replace one.
+    if (int code = NameTemporary(
+            r, [&r](const char* name) { return system::GiveName(*r.folder, r.handle, name); })) {
+      return fail(code);
+    }
+  }
+  const system::Handle handle = r.handle;
+  r.handle = File::kNone;
+  if (Error error = system::Close(handle, true); !error.ok()) return fail(error.code);
+  if (Error error = system::MoveOver(*r.folder, r.temp, r.target); !error.ok()) {
+    return fail(error.code);
+  }
+  r.temp[0] = '\0';
+  pending::Release(r.slot);
+  r.slot = nullptr;
+  return Error{};
+}
+
+}  // namespace os

@@ -1,0 +1,71 @@
+// What each system's file (os_posix.cpp, os_windows.cpp) supplies to the
+// shared files: the system calls alone, each a thin wrapper. The rules
+// over them (which target may be replaced, the temporary names, the
+// attempts, the clean-up on a signal) are written once, in replace.cpp and
+// temporary_files_on_signal.cpp. Errors here carry the code only; the
+// shared files add the path.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "os/os.h"
+
+namespace os::system {
+
+using Handle = File::Handle;
+
+// A new name is taken already.
+extern const int kErrExists;
+// The file system cannot do what was asked (an unnamed file).
+extern const int kErrUnsupported;
+
+// Whether `code` says that the entry is not there.
+bool IsMissing(int code);
+// The system's text for its own code.
+std::string ErrorText(int code);
+// A number that differs between processes, for temporary names.
+std::uint64_t ProcessTag();
+
+// What the system says of entry `name` of the folder; with `follow`, of
+// what a link points to.
+Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, FileInfo& info);
+// Opens entry `name`, which is no folder, for reading; `known_regular`
+// when the listing said it is a regular file.
+File OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
+               std::string path, Error& error);
+
+// A new file in the folder that has no name yet, so that a program ended
+// in any way leaves nothing; kErrUnsupported where the file system has
+// no such files.
+Error CreateUnnamed(const Folder::Impl& folder, Handle& handle);
+// A new file named `name` in the folder; kErrExists when the name is
+// taken. Where the system can, it goes with the handle's close until Keep.
+Error CreateNamed(const Folder::Impl& folder, const char* name, Handle& handle);
+// Gives a file made by CreateUnnamed the name `name`; kErrExists when the
+// name is taken.
+Error GiveName(const Folder::Impl& folder, Handle handle, const char* name);
+Error WriteAll(Handle handle, std::string_view bytes);
+// Puts the file's bytes on disk.
+Error Flush(Handle handle);
+// Closes the handle; with `keep`, the file stays after it.
+Error Close(Handle handle, bool keep);
+// Moves entry `from` over entry `to` of the folder, on disk when it returns.
+Error MoveOver(const Folder::Impl& folder, const char* from, std::string_view to);
+// Removes entry `name`. On POSIX it may run in a signal handler.
+void Remove(const Folder::Impl& folder, const char* name);
+
+// Arranges, once, that a write past a file-size limit or into a closed
+// pipe fails as a value, and that `remove` runs before the program ends by
+// a signal or a console event.
+void OnTermination(void (*remove)());
+
+// Writes to a standard stream (a console on Windows gets Unicode).
+Error WriteStream(Stream stream, std::string_view bytes);
+
+// For tests: named temporary files even where unnamed ones are possible.
+extern std::atomic<bool> g_force_named;
+
+}  // namespace os::system

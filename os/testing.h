@@ -1,0 +1,21 @@
+// What tests use to make the operating-system layer's rare moments happen
+// on purpose. Nothing here is used in a normal run.
+#pragma once
+
+namespace os::testing {
+
+// Named points of long operations, at which a test may change the world.
+enum class Point {
+  kCopyWritten,  // a new file is complete, not yet in its target's place
+};
+
+// `hook` is called at every named point from now on; nullptr stops it.
+void SetHook(void (*hook)(Point));
+// Called by the code at `point`; does nothing unless a test set a hook.
+void Reach(Point point);
+
+// New files get the named temporary file that file systems without
+// unnamed files get (on Windows every temporary file is named).
+void ForceNamedTemporaryFiles(bool force);
+
+}  // namespace os::testing

@@ -1,0 +1,50 @@
+// The order of names that a person expects in a list: the user's collation,
+// without regard to case, as the system's own lists order them. On POSIX
+// that is the collation of LC_COLLATE, which the program takes from the
+// environment at start (setlocale); on Windows it is the comparison of the
+// list view, the user's locale without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+// Whether the collation in effect is the plain one of the C and POSIX
+// locales (C.UTF-8 too), in which names are ordered by their bytes: then
+// the caller orders by bytes and needs no CollationKeys. Never on Windows,
+// where the user always has a locale.
+bool CollationIsPlain();
+
+// Names prepared for many comparisons in the collation in effect when they
+// were added: the i-th name added is key i. Two names that the collation
+// finds equal compare equal; a caller that needs one order for every set
+// of names breaks the tie.
+class CollationKeys {
+ public:
+  // `name` is UTF-8 on Windows and bytes as on disk on POSIX.
+  void Add(std::string_view name);
+
+  // The numbers of all keys in ascending order; keys that compare equal
+  // stand in the order of `tie_less`, which is called for those alone.
+  std::vector<std::uint32_t> Order(
+      const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const;
+
+ private:
+#ifdef _WIN32
+  // The names as the list view compares them, in UTF-16, each ended by a zero.
+  std::wstring keys_;
+#else
+  // strxfrm's transformations, each ended by a zero: compared as strcmp
+  // compares them. One block keeps neighbours in the cache while sorting.
+  std::string keys_;
+  std::string scratch_;
+#endif
+  std::vector<std::size_t> starts_;
+};
+
+}  // namespace text
