@@ -110,7 +110,15 @@ class Pool {
     if (threads_.empty()) {
       lock.unlock();
       Candidate c{std::string(name), kind, index};
-      Record(c, ReadOne(folder_, c, filter_, *own_reader()));
+      // A file that cannot be handled for want of memory gets no row; the
+      // listing goes on.
+      Outcome outcome;
+      try {
+        outcome = ReadOne(folder_, c, filter_, *own_reader());
+      } catch (const std::bad_alloc&) {
+        outcome = Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(c.name)}};
+      }
+      Record(c, std::move(outcome));
       return;
     }
     Candidate& slot = queue_[(head_ + queued_) % queue_.size()];
