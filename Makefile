@@ -2,7 +2,7 @@
 PRESET ?= release
 JOBS   ?= 2
 
-.PHONY: all deps configure build run test test-asan test-windows bench fuzz clean
+.PHONY: all deps configure build run test test-asan test-tsan test-windows bench fuzz clean
 
 all: build
 
@@ -29,6 +29,13 @@ test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+
+# The listing's tests, whose files are read on several threads, under
+# ThreadSanitizer.
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 
 # The Windows build (mingw-w64), its tests run under Wine in a throwaway prefix.
 test-windows:

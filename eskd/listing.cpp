@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
-#include "eskd/line_reader.h"
-#include "eskd/summary.h"
-#include "eskd/texts.h"
+#include "eskd/file_pool.h"
 
 namespace eskd {
 
 namespace {
-
-constexpr std::size_t kReadBufferSize = 64 * 1024;
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
@@ -66,60 +61,6 @@ bool RowNameLess(std::string_view a, std::string_view b) {
   return a < b;  // std::string_view compares as unsigned char
 }
 
-namespace {
-
-// The row of one candidate entry, if it gets one. A file that cannot be read
-// is noted in `problems`.
-void ReadRow(os::Folder& folder, const os::Entry& entry, std::string_view filter,
-             LineReader& reader, std::vector<FileRow>& rows, ListProblems* problems) {
-  os::Error error;
-  os::File file = folder.OpenForReading(entry.name, entry.kind, error);
-  if (file.is_open()) {
-    reader.Reset(file);
-    std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
-    if (!summary) error = os::Error{reader.error()};
-    if (summary && summary->Listable()) {
-      rows.push_back(FileRow{std::string(entry.name), std::move(summary->strOrgNr),
-                             std::move(summary->strPeriod),
-                             std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)});
-      return;
-    }
-  }
-  // Folders and other kinds are simply no candidates; a file that could
-  // not be read is worth a word to those who ask.
-  if (problems && !error.ok() && error.code != os::kErrIsFolder && error.code != os::kErrInvalid) {
-    problems->files.push_back({std::string(entry.name), error});
-  }
-}
-
-// The rows of the folder's candidates, in the order the folder lists them.
-std::vector<FileRow> ReadRows(os::Folder& folder, std::string_view filter, ListProblems* problems,
-                             const CancelFlag* cancel) {
-  std::vector<FileRow> rows;
-  // The first read of each file is small; a file read to its end (one
-  // that lacks a value) gets reads that grow to this buffer's size.
-  LineReader reader(nullptr, kReadBufferSize);
-  os::Entry entry;
-  os::Error error;
-  while (folder.Next(entry, error)) {
-    if (cancel && cancel->cancelled()) return {};
-    if (!HasXmlExtension(entry.name)) continue;
-    if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
-    // A file that cannot be handled for want of memory gets no row; the
-    // listing goes on.
-    try {
-      ReadRow(folder, entry, filter, reader, rows, problems);
-    } catch (const std::bad_alloc&) {
-      if (problems) problems->files.push_back({std::string(entry.name), {os::kErrNoMemory}});
-    }
-  }
-  if (problems && !error.ok()) problems->folder = error;
-  if (cancel && cancel->cancelled()) return {};
-  return rows;
-}
-
-}  // namespace
-
 void SortRows(std::vector<FileRow>& rows) {
   // Sorting small keys moves a few bytes where a row would move four
   // strings, and most comparisons end within the keys' first 16 folded
@@ -153,7 +94,8 @@ void SortRows(std::vector<FileRow>& rows) {
 
 std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text,
                                 ListProblems* problems, const CancelFlag* cancel) {
-  std::vector<FileRow> rows = ReadRows(folder, TrimFilter(filter_text), problems, cancel);
+  std::vector<FileRow> rows =
+      ReadCandidates(folder, TrimFilter(filter_text), problems, cancel, DefaultInFlight());
   SortRows(rows);
   return rows;
 }

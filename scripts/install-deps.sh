@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   nsis lintian desktop-file-utils appstream man-db dpkg-dev file zip
   g++-mingw-w64-x86-64-posix googletest wine wine64 openbox xdotool
+  fuse3 libfuse3-dev
 )
 
 missing=()

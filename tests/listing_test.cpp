@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "eskd/file_pool.h"
 #include "tests/support/fixture.h"
+#include "tests/support/generated_folder.h"
 
 namespace {
 
@@ -167,5 +169,50 @@ TEST_F(ListFolderTest, NamesAreBytes) {
   EXPECT_EQ(Names(eskd::ListFolder(dir.path(), "")), (std::vector<std::string>{odd}));
 }
 #endif
+
+// The files read by one thread or by several at once, on a local disk:
+// the same rows, and the unreadable files reported in the folder's order.
+TEST_F(ListFolderTest, SameRowsAndProblemsWithOneOrManyFilesInFlight) {
+  bench_fixture::GenerateFolder(dir.path(), 1500, 5);
+#ifndef _WIN32
+  // Links to nowhere: each fails to open and is reported.
+  for (int i = 0; i < 20; ++i) {
+    std::string link = dir.Path("gone" + std::to_string(i) + ".xml");
+    ASSERT_EQ(::symlink("nowhere", link.c_str()), 0);
+  }
+#endif
+  auto read = [&](eskd::InFlight in_flight, eskd::ListProblems& problems) {
+    os::Error error;
+    os::Folder folder = os::Folder::Open(dir.path(), error);
+    std::vector<FileRow> rows = eskd::ReadCandidates(folder, "5", &problems, nullptr, in_flight);
+    eskd::SortRows(rows);
+    return rows;
+  };
+  eskd::ListProblems one_problems;
+  std::vector<FileRow> one = read({1, 1}, one_problems);
+  ASSERT_GT(one.size(), 50u);
+#ifndef _WIN32
+  EXPECT_EQ(one_problems.files.size(), 20u);
+#endif
+  EXPECT_EQ(one, eskd::ListFolder(dir.path(), "5"));
+  for (eskd::InFlight pool : {eskd::InFlight{2, 2}, eskd::InFlight{2, 16}, eskd::InFlight{16, 16},
+                              eskd::DefaultInFlight()}) {
+    eskd::ListProblems problems;
+    EXPECT_EQ(read(pool, problems), one) << pool.start << " to " << pool.most;
+    ASSERT_EQ(problems.files.size(), one_problems.files.size());
+    for (std::size_t i = 0; i < problems.files.size(); ++i) {
+      EXPECT_EQ(problems.files[i].name, one_problems.files[i].name);
+    }
+  }
+}
+
+TEST_F(ListFolderTest, ACancelledListingReturnsNoRows) {
+  dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));
+  eskd::CancelFlag cancel;
+  cancel.Cancel();
+  eskd::ListProblems problems;
+  EXPECT_TRUE(eskd::ListFolder(dir.path(), "", &problems, &cancel).empty());
+  EXPECT_TRUE(problems.files.empty());
+}
 
 }  // namespace

@@ -1,0 +1,292 @@
+#include "eskd/file_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "eskd/line_reader.h"
+#include "eskd/summary.h"
+#include "eskd/texts.h"
+
+namespace eskd {
+
+namespace {
+
+// The first read of each file is small; a file read to its end (one that
+// lacks a value) gets reads that grow to this buffer's size.
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+// Names waiting for a thread: enough that no thread waits for the folder's
+// enumeration, few enough to stay small.
+constexpr std::size_t kQueuedPerThread = 4;
+
+// The pool is judged on this many files at a time: the fastest of them
+// tells whether files wait, whatever a large file or a busy processor
+// adds to the others.
+constexpr unsigned kWindow = 8;
+
+struct Candidate {
+  std::string name;
+  os::Kind kind = os::Kind::kFile;
+  std::size_t index = 0;  // its place in the folder's listing
+};
+
+struct Problem {
+  std::size_t index;
+  ListProblems::Unreadable what;
+};
+
+// What reading one candidate gave: a row, a problem, or neither.
+struct Outcome {
+  std::optional<FileRow> row;
+  std::optional<os::Error> problem;
+};
+
+Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view filter,
+                LineReader& reader) {
+  Outcome out;
+  os::Error error;
+  os::File file = folder.OpenForReading(c.name, c.kind, error);
+  if (file.is_open()) {
+    reader.Reset(file);
+    std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
+    if (!summary) error = os::Error{reader.error()};
+    if (summary && summary->Listable()) {
+      out.row = FileRow{c.name, std::move(summary->strOrgNr), std::move(summary->strPeriod),
+                        std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)};
+      return out;
+    }
+  }
+  // Folders and other kinds are simply no candidates; a file that could
+  // not be read is worth a word to those who ask.
+  if (!error.ok() && error.code != os::kErrIsFolder && error.code != os::kErrInvalid) {
+    out.problem = error;
+  }
+  return out;
+}
+
+// The files of one reading, shared between the enumerating caller and the
+// threads that read. Everything below the mutex is guarded by it.
+class Pool {
+ public:
+  Pool(const os::Folder& folder, std::string_view filter, bool keep_problems,
+       const CancelFlag* cancel, InFlight in_flight)
+      : folder_(folder),
+        filter_(filter),
+        keep_problems_(keep_problems),
+        cancel_(cancel),
+        wanted_(std::max(1u, in_flight.start)),
+        most_(std::max(wanted_, in_flight.most)),
+        queue_(kQueuedPerThread * most_) {}
+
+  ~Pool() { Finish(); }
+
+  bool Cancelled() const { return cancel_ && cancel_->cancelled(); }
+
+  // Hands one candidate to the threads, waiting while the queue is full.
+  // Called from the enumerating thread only.
+  void Add(std::string_view name, os::Kind kind, std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      StartThreads(lock);
+      if (threads_.empty()) break;  // none could be started: read here
+      if (queued_ < queue_.size()) break;
+      // Woken when the queue is half empty, so that a thread's every file
+      // costs no wake-up of this one.
+      room_or_growth_.wait(lock, [this] {
+        return queued_ <= queue_.size() / 2 || wanted_ > threads_.size() || Cancelled() ||
+               threads_.empty();
+      });
+      if (Cancelled()) return;
+    }
+    if (threads_.empty()) {
+      lock.unlock();
+      Candidate c{std::string(name), kind, index};
+      Record(c, ReadOne(folder_, c, filter_, *own_reader()));
+      return;
+    }
+    Candidate& slot = queue_[(head_ + queued_) % queue_.size()];
+    slot.name.assign(name);  // the slot's buffer is reused
+    slot.kind = kind;
+    slot.index = index;
+    ++queued_;
+    lock.unlock();
+    has_candidate_.notify_one();
+  }
+
+  // Waits until every candidate handed over has been read (or, when
+  // cancelled, until the threads have put down their files), then ends
+  // the threads.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    no_more_ = true;
+    has_candidate_.notify_all();
+    // Files may be found to wait after the last name was handed over: the
+    // rest of the queue still gets the threads it deserves.
+    while (queued_ > 0 && !Cancelled() && !threads_.empty()) {
+      StartThreads(lock);
+      room_or_growth_.wait(
+          lock, [this] { return queued_ == 0 || wanted_ > threads_.size() || Cancelled(); });
+    }
+    std::vector<std::thread> threads = std::move(threads_);
+    threads_.clear();
+    lock.unlock();
+    has_candidate_.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+
+  std::vector<FileRow> TakeRows() { return std::move(rows_); }
+  std::vector<Problem> TakeProblems() { return std::move(problems_); }
+
+ private:
+  // Starts threads up to the number wanted; the lock is held.
+  void StartThreads(std::unique_lock<std::mutex>&) {
+    while (threads_.size() < wanted_ && !start_failed_) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        // The system gives no more threads: those there are carry on.
+        start_failed_ = true;
+      }
+    }
+  }
+
+  void Work() {
+    std::optional<LineReader> reader;
+    try {
+      reader.emplace(nullptr, kReadBufferSize);
+    } catch (const std::bad_alloc&) {
+    }
+    Candidate c;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      has_candidate_.wait(lock, [this] { return queued_ > 0 || no_more_ || Cancelled(); });
+      if (Cancelled() || queued_ == 0) break;
+      std::swap(c, queue_[head_]);  // the thread's name buffer goes back for reuse
+      head_ = (head_ + 1) % queue_.size();
+      --queued_;
+      if (queued_ == queue_.size() / 2 || queued_ == 0) room_or_growth_.notify_all();
+      lock.unlock();
+
+      Outcome outcome;
+      auto start = std::chrono::steady_clock::now();
+      if (!reader) {
+        outcome.problem = os::Error{os::kErrNoMemory};
+      } else {
+        // A file that cannot be handled for want of memory gets no row; the
+        // listing goes on.
+        try {
+          outcome = ReadOne(folder_, c, filter_, *reader);
+        } catch (const std::bad_alloc&) {
+          outcome = Outcome{std::nullopt, os::Error{os::kErrNoMemory}};
+        }
+      }
+      auto took = std::chrono::steady_clock::now() - start;
+
+      lock.lock();
+      Keep(c, std::move(outcome));
+      Observe(took);
+    }
+    lock.unlock();
+    room_or_growth_.notify_all();
+  }
+
+  // Judges, on each window of files, whether they wait; the lock is held.
+  void Observe(std::chrono::steady_clock::duration took) {
+    fastest_ = std::min(fastest_, took);
+    if (++observed_ < kWindow) return;
+    if (fastest_ > kWaitingFile && wanted_ < most_) {
+      wanted_ = most_;
+      room_or_growth_.notify_all();
+    }
+    observed_ = 0;
+    fastest_ = std::chrono::steady_clock::duration::max();
+  }
+
+  // Keeps what one file gave; the lock is held.
+  void Keep(Candidate& c, Outcome&& outcome) {
+    try {
+      if (outcome.row) rows_.push_back(std::move(*outcome.row));
+      if (outcome.problem && keep_problems_) {
+        problems_.push_back(Problem{c.index, {c.name, *outcome.problem}});
+      }
+    } catch (const std::bad_alloc&) {
+      // No room for the row: that file gets none, as when its reading ran
+      // out of memory.
+    }
+  }
+
+  void Record(Candidate& c, Outcome&& outcome) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Keep(c, std::move(outcome));
+  }
+
+  LineReader* own_reader() {
+    if (!own_reader_) own_reader_.emplace(nullptr, kReadBufferSize);
+    return &*own_reader_;
+  }
+
+  const os::Folder& folder_;
+  const std::string_view filter_;
+  const bool keep_problems_;
+  const CancelFlag* const cancel_;
+
+  std::mutex mutex_;
+  std::condition_variable has_candidate_;   // for the reading threads
+  std::condition_variable room_or_growth_;  // for the enumerating thread
+  unsigned wanted_;                         // threads the pool should have
+  const unsigned most_;
+  std::vector<std::thread> threads_;
+  bool start_failed_ = false;
+  bool no_more_ = false;
+  std::vector<Candidate> queue_;  // a ring: queued_ names from head_ on
+  std::size_t head_ = 0;
+  std::size_t queued_ = 0;
+  unsigned observed_ = 0;
+  std::chrono::steady_clock::duration fastest_ = std::chrono::steady_clock::duration::max();
+  std::vector<FileRow> rows_;
+  std::vector<Problem> problems_;
+  std::optional<LineReader> own_reader_;  // the caller's, when no thread starts
+};
+
+}  // namespace
+
+InFlight DefaultInFlight() {
+  unsigned cores = std::thread::hardware_concurrency();
+  unsigned start = std::clamp(cores, 2u, kMostFilesInFlight);
+  return InFlight{start, kMostFilesInFlight};
+}
+
+std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
+                                    ListProblems* problems, const CancelFlag* cancel,
+                                    InFlight in_flight) {
+  Pool pool(folder, filter, problems != nullptr, cancel, in_flight);
+  os::Entry entry;
+  os::Error error;
+  std::size_t index = 0;
+  while (folder.Next(entry, error)) {
+    if (pool.Cancelled()) break;
+    if (!HasXmlExtension(entry.name)) continue;
+    if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
+    pool.Add(entry.name, entry.kind, index++);
+  }
+  pool.Finish();
+  if (pool.Cancelled()) return {};
+  if (problems) {
+    std::vector<Problem> found = pool.TakeProblems();
+    std::sort(found.begin(), found.end(),
+              [](const Problem& a, const Problem& b) { return a.index < b.index; });
+    for (Problem& p : found) problems->files.push_back(std::move(p.what));
+    if (!error.ok()) problems->folder = error;
+  }
+  return pool.TakeRows();
+}
+
+}  // namespace eskd

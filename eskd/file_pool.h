@@ -1,0 +1,57 @@
+// Reading the candidate files of a folder with several files in flight.
+//
+// On a file server every open, read and close is a round trip, and a
+// folder read one file after the other waits for each in turn. The folder
+// is therefore enumerated once, by the caller's thread, and the candidates
+// are handed to a small pool of threads that open, summarise and close
+// them, each file read exactly as one-at-a-time reading reads it. What is
+// held meanwhile grows with the files in flight, never with the folder or
+// with the longest line of a file.
+//
+// How many files are in flight needs no setting. A file served from the
+// system's cache costs some microseconds, nearly all of it work for the
+// processor, so the pool starts with one thread per core. A file that
+// takes far longer than that is waiting on a disk or a server; while files
+// wait, more of them can be in flight at no cost, and the pool grows to
+// kMostFilesInFlight once the files it has read show that they wait.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+#include "eskd/listing.h"
+#include "os/os.h"
+
+namespace eskd {
+
+// The largest pool: measured on a file system that waits in every call,
+// 16 files in flight take a folder close to what the server allows, and
+// more add threads without shortening the listing much.
+inline constexpr unsigned kMostFilesInFlight = 16;
+
+// A file that took longer than this waited on something other than the
+// processor: cached files take some microseconds, a round trip to a file
+// server or a disk several hundred.
+inline constexpr std::chrono::microseconds kWaitingFile{250};
+
+// How many files go in flight.
+struct InFlight {
+  unsigned start = 0;  // from the first candidate on
+  unsigned most = 0;   // once files are seen to wait (not fewer than start)
+};
+
+// The rule: one file a core from the start (two at least), up to
+// kMostFilesInFlight once files wait.
+InFlight DefaultInFlight();
+
+// The rows of the folder's candidate files under the trimmed `filter`, in
+// no particular order; files that could not be read go to `problems` in
+// the order the folder listed them. A cancelled reading returns no rows:
+// files not yet started are not opened, and each thread ends after the
+// file in its hands.
+std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
+                                    ListProblems* problems, const CancelFlag* cancel,
+                                    InFlight in_flight);
+
+}  // namespace eskd
