@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -25,6 +27,7 @@
 #include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
+#include "tests/support/slow_fs.h"
 
 namespace {
 
@@ -368,6 +371,77 @@ TEST_F(MainDialogTest, ClosingDuringAReadEndsAtOnceAndWritesNothing) {
     EXPECT_EQ(refreshes_, before);
     EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
     dialog_->OrgNrField()->clear();
+  }
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A folder on a file server 2 ms away: 1,000 uploads, a quarter each of
+// four organisation numbers.
+TEST_F(MainDialogTest, OnASlowFolderTheWindowAnswersEveryKeyWhileItReads) {
+  using namespace std::chrono_literals;
+  testing_fixture::SlowFolder slow(2ms);
+  if (!slow.fs()) GTEST_SKIP() << slow.why_not();
+  const char* orgnrs[] = {"556677-8899", "556612-3456", "556000-0000", "212000-1355"};
+  for (int i = 0; i < 1000; ++i) {
+    std::ofstream(slow.path() + "/moms_" + std::to_string(i) + ".xml", std::ios::binary)
+        << EskdFile(i % 8 < 4 ? "3.0" : "6.0", orgnrs[i % 4], "201412");
+  }
+  settings_.native["C:\\"] = slow.view();
+  Open();
+  ASSERT_EQ(Names().size(), 1000u);
+  QLineEdit* filter = dialog_->OrgNrField();
+  filter->setFocus();
+  PaintCounter painted;
+  filter->installEventFilter(&painted);
+  const int before = refreshes_;
+
+  QString typed;
+  for (char key : std::string("5566")) {
+    QTest::keyClick(filter, key);
+    typed += QLatin1Char(key);
+    EXPECT_EQ(filter->text(), typed);
+    // At typing speed the window takes its messages, and paints, while
+    // the folder is read.
+    const int paints = painted.paints;
+    QTest::qWait(80);
+    EXPECT_TRUE(dialog_->Reading()) << typed.toStdString();
+    EXPECT_GT(painted.paints, paints) << typed.toStdString();
+    EXPECT_EQ(Names().size(), 1000u);
+  }
+  WaitForRows();
+  EXPECT_EQ(refreshes_ - before, 1);
+  EXPECT_EQ(dialog_->FileList()->Rows(), eskd::ListFolder(slow.path(), "5566"));
+
+  // Anpassa with a row selected, pressed during a read: the read clears
+  // the selection first, as it did with one thread.
+  Select(Names().front());
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialog_->Reading());
+  EXPECT_TRUE(messages_.shown.empty());
+  WaitForRows();
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, QStringLiteral("Ingen fil vald"));
+
+  // Escape during a read ends the dialog at once; nothing is written.
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  QTest::keyClick(filter, Qt::Key_Escape);
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_FALSE(dialog_->Reading());
+  dialog_.reset();
+  EXPECT_EQ(messages_.shown.size(), 1u);
+  for (const eskd::FileRow& row : eskd::ListFolder(slow.path(), "")) {
+    EXPECT_NE(row.name.rfind("Anpassad_", 0), 0u);
   }
 }
 
