@@ -40,12 +40,12 @@ const int kErrChanged = 0x20000004;
 namespace {
 
 std::wstring Wide(std::string_view utf8) {
-  std::u16string u16 = Utf8ToUtf16(utf8);
+  std::u16string u16 = text::Utf8ToUtf16(utf8);
   return std::wstring(u16.begin(), u16.end());
 }
 
 std::string Narrow(const wchar_t* text, std::size_t size) {
-  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
+  return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
 }
 
 Error LastError() {
