@@ -10,6 +10,9 @@
 //   win32_probe message CAPTION SECONDS   the text of a message box owned by the dialog
 //   win32_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
 //   win32_probe gone CAPTION SECONDS      waits until no such dialog is left
+//   win32_probe watch CAPTION SECONDS     one line about every 20 ms until the dialog is
+//                                         gone: rows, repaints of the filter field so
+//                                         far, and the field's text
 #include <windows.h>
 #include <commctrl.h>
 
@@ -120,6 +123,23 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"text") {
     std::printf("%s\n",
                 Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+  } else if (command == L"watch") {
+    // The filter field is marked for repainting again each time it has
+    // painted itself: the count says the window painted meanwhile.
+    const HWND list = GetDlgItem(main, IDC_FILELIST);
+    const HWND field = GetDlgItem(main, IDC_ORGNR);
+    long paints = 0;
+    InvalidateRect(field, nullptr, FALSE);
+    for (DWORD waited = 0; waited < seconds * 1000 && IsWindow(main); waited += 20) {
+      if (!GetUpdateRect(field, nullptr, FALSE)) {
+        ++paints;
+        InvalidateRect(field, nullptr, FALSE);
+      }
+      const long rows = static_cast<long>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+      std::printf("%ld %ld %s\n", rows, paints, Narrow(WindowText(field)).c_str());
+      std::fflush(stdout);
+      Sleep(20);
+    }
   } else if (command == L"closed") {
     const bool closed = WaitFor(seconds, [&] { return FindOwned(main) == nullptr; });
     if (!closed) return Fail("a box of the dialog is still open");
