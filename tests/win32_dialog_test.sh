@@ -198,9 +198,11 @@ keys Tab Tab
 
 # What the dialog shows, about every 20 ms: rows, repaints of the filter
 # field, its text.
-wine "$probe" watch "$caption" 300 | tr -d '\r' >"$work/watch.log" 2>/dev/null &
+wine "$probe" watch "$caption" 300 >"$work/watch.log" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/watch.log" ] && break; sleep 0.1; done
+# Whole lines only: the last one may still be being written.
+watched() { tr -d '\r' <"$work/watch.log" | grep -a '^[0-9]* [0-9]* ' || true; }
 
 # Typed at typing speed, each character is in the field before the next
 # key is sent, while the list still shows the rows of before: the folder
@@ -209,19 +211,21 @@ typed=""
 for key in 5 5 6 6; do
   typed="$typed$key"
   xdotool key "$key"
+  line=""
   for _ in $(seq 200); do
-    [ "$(tail -n 1 "$work/watch.log" | cut -d' ' -f3-)" = "$typed" ] && break
+    line="$(watched | tail -n 1)"
+    [ "$(cut -d' ' -f3- <<<"$line")" = "$typed" ] && break
     sleep 0.05
   done
-  read -r rows paints text < <(tail -n 1 "$work/watch.log")
+  read -r rows paints text <<<"$line" || true
   [ "$text" = "$typed" ] || fail "the field shows '$text' after typing '$typed'"
   [ "$rows" = 1000 ] || fail "the list changed to $rows rows before '$typed' was typed to its end"
   sleep 0.08
 done
 expect "rows for 5566 on the slow folder" 333 rows
 # The field repainted while the folder was read (rows still all 1,000).
-awk '$1 == 1000 && $3 != "" { if (first == "") first = $2; last = $2 }
-     END { exit !(first != "" && last > first) }' "$work/watch.log" ||
+watched | awk '$1 == 1000 && $3 != "" { if (first == "") first = $2; last = $2 }
+               END { exit !(first != "" && last > first) }' ||
   fail "the window did not repaint while reading"
 
 # "Anpassa eSKD-fil" with a row selected, pressed during a read: as when
