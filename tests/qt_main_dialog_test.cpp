@@ -669,6 +669,32 @@ TEST_F(MainDialogTest, CommandNumbersSixteenToThirtyOneOpenTheAboutBox) {
   EXPECT_FALSE(dialog_->isVisible());
 }
 
+TEST_F(MainDialogTest, APressThatWaitedForAReadActsOnceTheAboutBoxIsClosed) {
+  folder_.Write("fel.xml", EskdFile("3.0", "556677-8899", "201412"));
+  Open();
+  Select("fel.xml");
+  QTest::keyClick(dialog_->OrgNrField(), '5');
+  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  // The About box opens at once; the read ends while it is open, and the
+  // rows go into the list behind it, but the press waits for it to close.
+  bool rows_in = false;
+  std::size_t shown_while_open = 99;
+  QTimer::singleShot(0, [&] {
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(qobject_cast<qt::CAboutDlg*>(about), nullptr);
+    rows_in = QTest::qWaitFor([&] { return !dialog_->Reading(); }, 20000);
+    QTest::qWait(20);
+    shown_while_open = messages_.shown.size();
+    about->close();
+  });
+  dialog_->OnSysCommand(qt::kIdmAbout);
+  EXPECT_TRUE(rows_in);
+  EXPECT_EQ(shown_while_open, 0u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.shown.empty(); }, 5000));
+  EXPECT_EQ(messages_.shown[0].text, QStringLiteral("Ingen fil vald"));
+  EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
+}
+
 TEST_F(MainDialogTest, AboutBoxShowsItsTextsAndEndsOnEnterOrEscape) {
   Open();
   struct Case {

@@ -228,19 +228,37 @@ watched | awk '$1 == 1000 && $3 != "" { if (first == "") first = $2; last = $2 }
                END { exit !(first != "" && last > first) }' ||
   fail "the window did not repaint while reading"
 
+# Waits until the filter field shows TEXT while the list still has ROWS
+# rows: a read the text started is under way.
+reading_after() {  # reading_after TEXT ROWS
+  local line=""
+  for _ in $(seq 200); do
+    line="$(watched | tail -n 1)"
+    [ "$(cut -d' ' -f3- <<<"$line")" = "$1" ] && break
+    sleep 0.05
+  done
+  [ "$line" != "${line#"$2 "}" ] && [ "$(cut -d' ' -f3- <<<"$line")" = "$1" ] ||
+    fail "expected '$1' in the field and $2 rows while reading, saw '$line'"
+}
+
 # "Anpassa eSKD-fil" with a row selected, pressed during a read: as when
-# the press waited for the read, which clears the selection.
-keys Tab Home
-keys shift+Tab BackSpace alt+a
+# the press waited for the read, which clears the selection. (Tab into
+# the filter field selects its text; the 6 replaces it.)
+keys Tab Home shift+Tab 6
+reading_after 6 333
+keys alt+a
 expect "Anpassa during a read" "$caption
 Ingen fil vald" message 60
+expect "rows for 6" 0 rows
 keys Return
 probe closed 15 || fail "the message box did not close"
 ls "$slow_source" | grep -q '^Anpassad_' && fail "a copy was written"
 
 # Escape during a read ends the program at once, with exit code 0, and
-# writes nothing.
-keys BackSpace alt+a Escape
+# writes nothing, even with a press of "Anpassa eSKD-fil" waiting.
+keys BackSpace
+reading_after "" 0
+keys alt+a Escape
 status=0
 wait "$vorant_pid" || status=$?
 [ "$status" = 0 ] || fail "exit code $status after Escape during a read"
