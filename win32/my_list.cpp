@@ -51,18 +51,29 @@ void CMyList::SetRows(std::vector<eskd::FileRow> rows) {
   InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+namespace {
+
+// One of the system's cursors. Their names (IDC_WAIT, IDC_ARROW) are
+// resource numbers in the narrow spelling; the wide call takes the same
+// number.
+HCURSOR SystemCursor(LPCSTR name) {
+  return LoadCursorW(nullptr, MAKEINTRESOURCEW(LOWORD(reinterpret_cast<ULONG_PTR>(name))));
+}
+
+}  // namespace
+
 void CMyList::SetBusy(bool busy) {
   m_bBusy = busy;
   // The system asks for the cursor only when the mouse moves: one that
   // rests on the list changes now.
-  if (MouseOver()) SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  if (MouseOver()) SetCursor(SystemCursor(busy ? IDC_WAIT : IDC_ARROW));
 }
 
 BOOL CMyList::OnSetCursor(HWND window, UINT hitTest) const {
   if (!m_bBusy || hitTest != HTCLIENT || !(window == m_hWnd || IsChild(m_hWnd, window))) {
     return FALSE;
   }
-  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  SetCursor(SystemCursor(IDC_WAIT));
   return TRUE;
 }
 
