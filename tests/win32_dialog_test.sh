@@ -255,8 +255,11 @@ probe closed 15 || fail "the message box did not close"
 ls "$slow_source" | grep -q '^Anpassad_' && fail "a copy was written"
 
 # Escape during a read ends the program at once, with exit code 0, and
-# writes nothing, even with a press of "Anpassa eSKD-fil" waiting.
-keys BackSpace
+# writes nothing, even with a press of "Anpassa eSKD-fil" waiting. (A
+# click puts the focus back into the filter field.)
+read -r x y < <(probe center 1005)
+xdotool mousemove "$x" "$y" click 1
+keys End BackSpace
 reading_after "" 0
 keys alt+a Escape
 status=0

@@ -10,6 +10,7 @@
 //   win32_probe message CAPTION SECONDS   the text of a message box owned by the dialog
 //   win32_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
 //   win32_probe gone CAPTION SECONDS      waits until no such dialog is left
+//   win32_probe center CAPTION ID         the screen position of the middle of control ID
 //   win32_probe watch CAPTION SECONDS     one line about every 20 ms until the dialog is
 //                                         gone: rows, repaints of the filter field so
 //                                         far, and the field's text
@@ -123,6 +124,12 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"text") {
     std::printf("%s\n",
                 Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+  } else if (command == L"center") {
+    RECT rect;
+    if (!GetWindowRect(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)), &rect)) {
+      return Fail("no such control");
+    }
+    std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   } else if (command == L"watch") {
     // The filter field is marked for repainting again each time it has
     // painted itself: the count says the window painted meanwhile.
