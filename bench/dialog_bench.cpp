@@ -220,6 +220,9 @@ void Register() {
   bench_ratios::Compare("keystroke to echo while a read runs, slow vs empty folder",
                         "Dialog/keystroke-echo-slow-folder", "Dialog/keystroke-echo-empty-folder",
                         1.5);
+  bench_ratios::Compare("keystroke to echo while a read runs, slow vs empty folder (cpu)",
+                        "Dialog/keystroke-echo-slow-folder", "Dialog/keystroke-echo-empty-folder",
+                        1.5, bench_ratios::kCpuTime);
   bench_ratios::Compare("RefreshList vs core listing (cpu)", "Dialog/RefreshList",
                         "Dialog/core-listing", 1.2, bench_ratios::kCpuTime);
   bench_ratios::Compare("typed \"5\" vs core listing under \"5\" (cpu)", "Dialog/typed-character",

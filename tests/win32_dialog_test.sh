@@ -177,8 +177,10 @@ fi
 slow_source="$work/slow-source"
 mkdir -p "$slow_source" "$drive_c/Slow/eSKD"
 examples=(moms_201412_212000-1355.xml moms_201412_556677-8899.xml Moms_201412_969663-7033.xml)
-for i in $(seq 0 999); do
-  cp "$source_dir/examples/${examples[i % 3]}" "$slow_source/moms_$i.xml"
+for k in 0 1 2; do
+  names=()
+  for i in $(seq "$k" 3 999); do names+=("$slow_source/moms_$i.xml"); done
+  tee "${names[@]}" <"$source_dir/examples/${examples[k]}" >/dev/null
 done
 "$VORANT_SLOW_FS" "$slow_source" "$drive_c/Slow/eSKD" 2000 >"$work/slow_fs.out" 2>&1 &
 slow_pid=$!
