@@ -248,6 +248,13 @@ reading_after() {  # reading_after TEXT ROWS
 # the filter field selects its text; the 6 replaces it.)
 keys Tab Home shift+Tab 6
 reading_after 6 333
+[ "$(probe selected)" = 0 ] || fail "Home did not select the first row"
+# A click on a row during the read selects nothing: the rows are about to
+# be replaced.
+read -r x y < <(probe center 1000)
+xdotool mousemove "$x" "$y" click 1
+sleep 0.3
+[ "$(probe selected)" = 0 ] || fail "a click during a read selected row $(probe selected)"
 keys alt+a
 expect "Anpassa during a read" "$caption
 Ingen fil vald" message 60

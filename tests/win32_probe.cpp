@@ -7,6 +7,7 @@
 //   win32_probe size CAPTION              client size, and the template's size in pixels
 //   win32_probe rows CAPTION              number of rows in the file list
 //   win32_probe text CAPTION ID           the text of control ID
+//   win32_probe selected CAPTION          the selected row of the file list, or -1
 //   win32_probe message CAPTION SECONDS   the text of a message box owned by the dialog
 //   win32_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
 //   win32_probe gone CAPTION SECONDS      waits until no such dialog is left
@@ -121,6 +122,10 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"rows") {
     std::printf("%ld\n", static_cast<long>(
                              SendMessageW(GetDlgItem(main, IDC_FILELIST), LVM_GETITEMCOUNT, 0, 0)));
+  } else if (command == L"selected") {
+    std::printf("%ld\n",
+                static_cast<long>(SendMessageW(GetDlgItem(main, IDC_FILELIST), LVM_GETNEXTITEM,
+                                               static_cast<WPARAM>(-1), LVNI_SELECTED)));
   } else if (command == L"text") {
     std::printf("%s\n",
                 Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
