@@ -18,7 +18,8 @@ void TakeFolder(const config::SettingsSource& settings, std::string_view found,
 
 }  // namespace
 
-Behaviour::Behaviour(const config::SettingsSource& settings) : settings_(settings) {
+Behaviour::Behaviour(const config::SettingsSource& settings, std::function<void()> read_ended)
+    : settings_(settings), read_(std::move(read_ended)) {
   TakeFolder(settings_, config::kInitialFolder, folder_);
   TakeFolder(settings_, config::GetAppPathsFolder(settings_), folder_);
 }
@@ -48,9 +49,24 @@ Reaction Behaviour::Adapt(const eskd::FileRow* selected, std::string_view shown_
           .refresh = eskd::RebuildsList(outcome)};
 }
 
-std::vector<eskd::FileRow> Behaviour::Rows() const {
-  if (!filter_) return {};
-  return eskd::ListFolder(folder_, *filter_);
+void Behaviour::StartRead() { read_.Start(folder_, filter_); }
+
+bool Behaviour::ActNow(Press press) {
+  if (!Reading() && waiting_.empty()) return true;
+  waiting_.push_back(press);
+  return false;
+}
+
+std::optional<Press> Behaviour::NextPress() {
+  if (Reading() || waiting_.empty()) return std::nullopt;
+  const Press press = waiting_.front();
+  waiting_.pop_front();
+  return press;
+}
+
+void Behaviour::Close() {
+  read_.Cancel();
+  waiting_.clear();
 }
 
 }  // namespace dialog

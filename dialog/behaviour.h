@@ -5,12 +5,15 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/settings_source.h"
+#include "dialog/folder_read.h"
 #include "eskd/listing.h"
 
 namespace dialog {
@@ -41,8 +44,9 @@ struct Message {
 };
 
 // What the view does after an event, in this order: shows the message and
-// waits for it to be closed, shows the folder, reads the folder again
-// into the list (which leaves no row selected).
+// waits for it to be closed, shows the folder, starts reading the folder
+// again (StartRead; when the read has ended, its rows replace the list's
+// and no row is selected).
 struct Reaction {
   std::optional<Message> message = std::nullopt;
   bool show_folder = false;
@@ -51,12 +55,17 @@ struct Reaction {
   friend bool operator==(const Reaction&, const Reaction&) = default;
 };
 
+// The buttons that act on the list's rows, and so wait for a read.
+enum class Press { kAdapt, kBrowse };
+
 class Behaviour {
  public:
   // Before the window exists: the folder is the drive root, or the one the
   // accounting program's App Paths entry leads to. `settings` must outlive
-  // this object.
-  explicit Behaviour(const config::SettingsSource& settings);
+  // this object. `read_ended` is called on another thread whenever a read
+  // of the folder ends; the view turns it into a message on its window's
+  // thread and calls ReadEnded there.
+  Behaviour(const config::SettingsSource& settings, std::function<void()> read_ended);
 
   // Once the window and its controls exist: the profile files in the
   // Windows folder may name a folder that replaces it. The list is read
@@ -83,13 +92,42 @@ class Behaviour {
   // such a text begins no organisation number, so it matches no file.
   const std::optional<std::string>& Filter() const { return filter_; }
 
-  // Reads the folder: the rows under the current filter, in list order.
-  std::vector<eskd::FileRow> Rows() const;
+  // Starts reading the current folder under the current filter, off the
+  // window's thread, and cancels the read in progress: the last one wins.
+  void StartRead();
+
+  // Whether a read is in progress: the list shows the wait cursor, keeps
+  // its rows and takes no new selection meanwhile.
+  bool Reading() const { return read_.InProgress(); }
+
+  // On the window's thread, after `read_ended`: the rows under the current
+  // filter, in list order, for the list to take in one step, when the last
+  // read started has ended; nothing otherwise.
+  std::optional<std::vector<eskd::FileRow>> ReadEnded() { return read_.TakeRows(); }
+
+  // A press of a button that acts on the list. With one thread, input
+  // waited in the queue while the list was read, and the press then acted
+  // on the new rows; so a press during a read waits for its end. True when
+  // the press acts now; false when it waits for NextPress.
+  bool ActNow(Press press);
+
+  // Once the rows of a read are in the list: the next press that waited
+  // for it, in the order pressed. Nothing while a read is in progress (a
+  // press that read again makes the rest wait for that read too).
+  std::optional<Press> NextPress();
+
+  // The dialog ends: the read in progress is cancelled and the presses
+  // that waited for it are dropped, so nothing is written.
+  void Close();
 
  private:
   const config::SettingsSource& settings_;
   std::string folder_;
   std::optional<std::string> filter_ = std::string();
+  std::deque<Press> waiting_;
+  // Last: its destructor waits for the read threads, which use nothing
+  // else of this object.
+  FolderRead read_;
 };
 
 }  // namespace dialog

@@ -110,6 +110,21 @@ std::optional<int> CMyList::SelectedRow() const {
   return rows.first().row();
 }
 
+void CMyList::SetBusy(bool busy) {
+  busy_ = busy;
+  if (busy) {
+    setCursor(Qt::WaitCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+QItemSelectionModel::SelectionFlags CMyList::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const {
+  if (busy_) return QItemSelectionModel::NoUpdate;
+  return QTreeView::selectionCommand(index, event);
+}
+
 void CMyList::DrawItem(QPainter& painter, int row, bool selected, const QRect& rect) const {
   // The active colours also when the list has no focus: the selected file
   // stays plainly marked while the user works in the filter or on a button.

@@ -60,6 +60,12 @@ class CMyList : public QTreeView {
   // The selected row, if any.
   std::optional<int> SelectedRow() const;
 
+  // While the folder is read, the list shows the wait cursor and keeps its
+  // rows, and a click or key selects nothing: the rows are about to be
+  // replaced.
+  void SetBusy(bool busy);
+  bool Busy() const { return busy_; }
+
   // Paints row `row` into `rect` on `painter`: the whole rectangle in the
   // highlight or base colour, then each column's text from its cell's
   // top-left corner, cut with an ellipsis inside the cell. Only the
@@ -68,11 +74,14 @@ class CMyList : public QTreeView {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
  private:
   FileListModel model_;
+  bool busy_ = false;
 };
 
 }  // namespace qt

@@ -3,7 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGroupBox>
@@ -62,7 +65,12 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
                        qt::FolderChooser& chooser, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      behaviour_(settings),
+      // The read's thread only posts: the rows are taken on this thread.
+      behaviour_(settings,
+                 [this] {
+                   QMetaObject::invokeMethod(
+                       this, [this] { OnReadEnded(); }, Qt::QueuedConnection);
+                 }),
       messages_(messages),
       chooser_(chooser) {
   setWindowTitle(Caption());
@@ -130,7 +138,47 @@ void CVORANTDlg::RefreshList() {
       m_listFiles->InsertColumn(FromUtf8(column.heading), column.width);
     }
   }
-  m_listFiles->SetRows(behaviour_.Rows());
+  behaviour_.StartRead();
+  m_listFiles->SetBusy(true);
+}
+
+void CVORANTDlg::OnReadEnded() {
+  std::optional<std::vector<eskd::FileRow>> rows = behaviour_.ReadEnded();
+  if (!rows) return;
+  m_listFiles->SetBusy(false);
+  m_listFiles->SetRows(std::move(*rows));
+  ReplayPresses();
+}
+
+void CVORANTDlg::ReplayPresses() {
+  // A press waits while the About box or a message is open over the
+  // dialog, as it would have waited behind them; and one that shows a box
+  // itself is not overtaken by the next when that box closes.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (m_bReplaying || (modal && modal != this)) return;
+  m_bReplaying = true;
+  while (const std::optional<dialog::Press> press = behaviour_.NextPress()) {
+    if (*press == dialog::Press::kAdapt) {
+      Adapt();
+    } else {
+      Browse();
+    }
+  }
+  m_bReplaying = false;
+}
+
+void CVORANTDlg::done(int result) {
+  behaviour_.Close();
+  m_listFiles->SetBusy(false);
+  QDialog::done(result);
+}
+
+bool CVORANTDlg::event(QEvent* event) {
+  if (event->type() == QEvent::WindowUnblocked) {
+    QMetaObject::invokeMethod(
+        this, [this] { ReplayPresses(); }, Qt::QueuedConnection);
+  }
+  return QDialog::event(event);
 }
 
 void CVORANTDlg::OnChangeOrgNr() {
@@ -138,6 +186,14 @@ void CVORANTDlg::OnChangeOrgNr() {
 }
 
 void CVORANTDlg::OnBrowse() {
+  if (behaviour_.ActNow(dialog::Press::kBrowse)) Browse();
+}
+
+void CVORANTDlg::OnAdapt() {
+  if (behaviour_.ActNow(dialog::Press::kAdapt)) Adapt();
+}
+
+void CVORANTDlg::Browse() {
   qt::CDirDialog dialog(chooser_);
   dialog.m_strStartFolder = QFile::decodeName(QByteArray::fromStdString(behaviour_.Folder()));
   dialog.m_strTitle = FromUtf8(dialog::kBrowseTitle);
@@ -145,7 +201,7 @@ void CVORANTDlg::OnBrowse() {
   Apply(behaviour_.FolderChosen(QFile::encodeName(dialog.m_strChosenFolder).toStdString()));
 }
 
-void CVORANTDlg::OnAdapt() {
+void CVORANTDlg::Adapt() {
   const std::optional<int> row = m_listFiles->SelectedRow();
   if (!row) {
     Apply(behaviour_.Adapt(nullptr, {}));

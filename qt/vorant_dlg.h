@@ -35,8 +35,11 @@ class CVORANTDlg : public QDialog {
   CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& messages,
              qt::FolderChooser& chooser, QWidget* parent = nullptr);
 
-  // Rebuilds the list from the current folder and filter.
+  // Starts reading the current folder under the current filter; the rows
+  // replace the list's once the read has ended (OnReadEnded).
   void RefreshList();
+  // Presses of "Bläddra..." and "Anpassa eSKD-fil": during a read they act
+  // once its rows are in the list.
   void OnBrowse();
   void OnAdapt();
   void OnChangeOrgNr();
@@ -48,6 +51,8 @@ class CVORANTDlg : public QDialog {
 
   // The current folder, as bytes for opening files.
   const std::string& Folder() const { return behaviour_.Folder(); }
+  // Whether the list waits for a read of the folder.
+  bool Reading() const { return behaviour_.Reading(); }
   QLineEdit* FolderField() const { return m_editFolder; }
   QLineEdit* OrgNrField() const { return m_editOrgNr; }
   qt::CMyList* FileList() const { return m_listFiles; }
@@ -56,8 +61,12 @@ class CVORANTDlg : public QDialog {
   QPushButton* CloseButton() const { return m_btnClose; }
 
   void setVisible(bool visible) override;
+  // Every way of closing ends here: the read in progress is cancelled and
+  // the presses that waited for it are dropped.
+  void done(int result) override;
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -67,6 +76,13 @@ class CVORANTDlg : public QDialog {
   void UpdateData();
   // Does what the behaviour decided, in its order.
   void Apply(const dialog::Reaction& reaction);
+  // On the window's thread, whenever a read has ended.
+  void OnReadEnded();
+  // The presses that waited for the read, once its rows are in the list
+  // and no box of the dialog is open.
+  void ReplayPresses();
+  void Browse();
+  void Adapt();
 
   dialog::Behaviour behaviour_;
   MessageBoxes& messages_;
@@ -80,6 +96,7 @@ class CVORANTDlg : public QDialog {
   QPushButton* m_btnClose = nullptr;
   bool m_bColumnsAdded = false;
   bool m_bInitialised = false;
+  bool m_bReplaying = false;
   QIcon m_hIcon;
 };
 

@@ -31,9 +31,10 @@ packages_of() {
     packages_of run
     # GoogleTest and Google Benchmark; clang and its runtimes for the
     # fuzz targets (the sanitizer build uses gcc's); FUSE for the tests that
-    # need a slow or odd file system; locales for a Swedish collation.
+    # need a slow or odd file system; locales for a Swedish collation; an X
+    # server for the dialog's tests on a real screen.
     printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-      fuse3 libfuse3-dev bindfs locales
+      fuse3 libfuse3-dev bindfs locales xvfb xauth
     ;;
   windows)
     printf '%s\n' "${base[@]}"

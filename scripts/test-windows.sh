@@ -10,6 +10,11 @@ JOBS="${JOBS:-2}"
 scripts/install-deps.sh windows
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$JOBS"
+# The slow file system is a Linux program: the Windows dialog's test runs
+# vorant.exe on a folder served by it.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$JOBS" --target slow_fs_mount
+export VORANT_SLOW_FS="$PWD/build/release/tests/support/slow_fs"
 
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vorant-wine.XXXXXX")"
 export WINEPREFIX

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
+#include "tests/support/generated_folder.h"
 
 namespace {
 
@@ -29,6 +33,53 @@ std::vector<std::string> Names(const std::vector<eskd::FileRow>& rows) {
 
 const Reaction kShowAndRefresh{.show_folder = true, .refresh = true};
 const Reaction kRefresh{.refresh = true};
+
+// The window's thread, as far as the reads see it: the news that a read
+// ended arrives as a message, which WaitForRows takes in turn.
+class Window {
+  // First: the reads' threads post until the behaviour has waited for them.
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  int messages_ = 0;
+  int ended_ = 0;
+
+ public:
+  explicit Window(const config::SettingsSource& settings)
+      : behaviour(settings, [this] { Post(); }) {}
+
+  // Takes messages until the last read started has given its rows.
+  std::vector<eskd::FileRow> WaitForRows() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      posted_.wait(lock, [this] { return messages_ > 0; });
+      --messages_;
+      lock.unlock();
+      if (auto rows = behaviour.ReadEnded()) return *rows;
+    }
+  }
+
+  // Starts a read and waits for its rows: what a refresh with one thread did.
+  std::vector<eskd::FileRow> Read() {
+    behaviour.StartRead();
+    return WaitForRows();
+  }
+
+  // How many times a read ended so far.
+  int Ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+
+  dialog::Behaviour behaviour;
+
+ private:
+  void Post() {
+    std::lock_guard lock(mutex_);
+    ++messages_;
+    ++ended_;
+    posted_.notify_one();
+  }
+};
 
 TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
   struct Case {
@@ -64,7 +115,8 @@ TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
     if (!c.windows_ini.empty()) settings.company_paths["lumobok.ini"] = c.windows_ini;
     settings.existing.insert(c.existing.begin(), c.existing.end());
 
-    dialog::Behaviour behaviour(settings);
+    Window window(settings);
+    dialog::Behaviour& behaviour = window.behaviour;
     EXPECT_EQ(behaviour.Folder(), c.before_window);
     // The Windows folder's profile files wait for the window.
     EXPECT_EQ(
@@ -86,7 +138,8 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
                                   "5-1234"));  // € in Windows-1252
   FakeSettings settings;
   settings.native_otherwise = folder.path();
-  dialog::Behaviour behaviour(settings);
+  Window window(settings);
+  dialog::Behaviour& behaviour = window.behaviour;
   behaviour.InitDialog();
   struct Case {
     std::string typed;  // UTF-8
@@ -109,7 +162,7 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(behaviour.ChangeFilter(c.typed), kRefresh);
     EXPECT_EQ(behaviour.Filter(), c.bytes);
-    EXPECT_EQ(Names(behaviour.Rows()), c.names);
+    EXPECT_EQ(Names(window.Read()), c.names);
   }
 }
 
@@ -119,7 +172,8 @@ TEST(DialogBehaviour, ConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
   other.Write("b.xml", Upload("3.0", "556677-8899"));
   FakeSettings settings;
   settings.native_otherwise = start.path();
-  dialog::Behaviour behaviour(settings);
+  Window window(settings);
+  dialog::Behaviour& behaviour = window.behaviour;
   behaviour.InitDialog();
   struct Case {
     std::string chosen;
@@ -128,7 +182,7 @@ TEST(DialogBehaviour, ConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
   for (const Case& c : cases) {
     EXPECT_EQ(behaviour.FolderChosen(c.chosen), kShowAndRefresh);
     EXPECT_EQ(behaviour.Folder(), c.chosen);
-    EXPECT_EQ(Names(behaviour.Rows()), c.names);
+    EXPECT_EQ(Names(window.Read()), c.names);
   }
 }
 
@@ -146,9 +200,10 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
   folder.MakeDir("Anpassad_blocked.xml");
   FakeSettings settings;
   settings.native_otherwise = folder.path();
-  dialog::Behaviour behaviour(settings);
+  Window window(settings);
+  dialog::Behaviour& behaviour = window.behaviour;
   behaviour.InitDialog();
-  const std::vector<eskd::FileRow> rows = behaviour.Rows();
+  const std::vector<eskd::FileRow> rows = window.Read();
 
   struct Case {
     std::string select;  // "" selects nothing
@@ -183,12 +238,101 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
     EXPECT_FALSE(reaction.show_folder);
   }
   // The copy is in place, and the list read again shows it as "OK".
-  const std::vector<eskd::FileRow> after = behaviour.Rows();
+  const std::vector<eskd::FileRow> after = window.Read();
   const auto copy = std::find_if(after.begin(), after.end(), [](const eskd::FileRow& row) {
     return row.name == "Anpassad_fel.xml";
   });
   ASSERT_NE(copy, after.end());
   EXPECT_EQ(copy->status, "OK");
+}
+
+TEST(DialogBehaviour, OnlyTheLastReadStartedIsShownAndItsRowsAreThoseOfOneThread) {
+  testing_fixture::TempDir folder;
+  folder.Write("a.xml", Upload("3.0", "556677-8899"));
+  folder.Write("b.xml", Upload("6.0", "212000-1355"));
+  folder.Write("c.xml", Upload("3.0", "556000-0000"));
+  FakeSettings settings;
+  settings.native_otherwise = folder.path();
+  Window window(settings);
+  dialog::Behaviour& behaviour = window.behaviour;
+  behaviour.InitDialog();
+  // Typed faster than any read ends: every change starts a read at once.
+  for (const char* typed : {"5", "55", "556", "5566", "2"}) {
+    behaviour.ChangeFilter(typed);
+    behaviour.StartRead();
+    EXPECT_TRUE(behaviour.Reading());
+  }
+  EXPECT_EQ(Names(window.WaitForRows()), std::vector<std::string>{"b.xml"});
+  EXPECT_FALSE(behaviour.Reading());
+  // The cancelled reads end too, and give nothing; the rows came once.
+  while (window.Ended() < 5) std::this_thread::yield();
+  EXPECT_EQ(behaviour.ReadEnded(), std::nullopt);
+
+  // Many files, read several at a time: the same rows in the same order
+  // as the listing gives them.
+  const std::string many = bench_fixture::CachedFolder(1000, 7);
+  behaviour.FolderChosen(many);
+  behaviour.ChangeFilter("");
+  EXPECT_EQ(window.Read(), eskd::ListFolder(many, ""));
+}
+
+TEST(DialogBehaviour, ACancelledReadShowsNothingAndEndsWithTheDialog) {
+  const std::string many = bench_fixture::CachedFolder(2000, 7);
+  FakeSettings settings;
+  settings.native_otherwise = many;
+  {
+    Window window(settings);
+    window.behaviour.InitDialog();
+    window.behaviour.StartRead();
+    window.behaviour.Close();
+    EXPECT_FALSE(window.behaviour.Reading());
+    while (window.Ended() < 1) std::this_thread::yield();
+    EXPECT_EQ(window.behaviour.ReadEnded(), std::nullopt);
+  }
+  // Closed in the middle of a read: the dialog's end waits for nothing
+  // but the files in flight, and nothing runs on after it.
+  Window window(settings);
+  window.behaviour.InitDialog();
+  window.behaviour.StartRead();
+}
+
+TEST(DialogBehaviour, PressesDuringAReadActAfterItsRowsInTheOrderPressed) {
+  testing_fixture::TempDir folder;
+  folder.Write("a.xml", Upload("3.0", "556677-8899"));
+  FakeSettings settings;
+  settings.native_otherwise = folder.path();
+  Window window(settings);
+  dialog::Behaviour& behaviour = window.behaviour;
+  behaviour.InitDialog();
+  using dialog::Press;
+
+  // No read in progress: a press acts at once.
+  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
+  EXPECT_TRUE(behaviour.ActNow(Press::kAdapt));
+
+  behaviour.StartRead();
+  EXPECT_FALSE(behaviour.ActNow(Press::kAdapt));
+  EXPECT_FALSE(behaviour.ActNow(Press::kBrowse));
+  EXPECT_EQ(behaviour.NextPress(), std::nullopt);  // the rows are not in yet
+  window.WaitForRows();
+  // A press that comes before the waiting ones have acted waits behind them.
+  EXPECT_FALSE(behaviour.ActNow(Press::kAdapt));
+  EXPECT_EQ(behaviour.NextPress(), Press::kAdapt);
+  // That adaptation read the list again: the others wait for that read.
+  behaviour.StartRead();
+  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
+  window.WaitForRows();
+  EXPECT_EQ(behaviour.NextPress(), Press::kBrowse);
+  EXPECT_EQ(behaviour.NextPress(), Press::kAdapt);
+  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
+
+  // Closed during a read: what waited is dropped, and nothing more is read.
+  behaviour.StartRead();
+  EXPECT_FALSE(behaviour.ActNow(Press::kAdapt));
+  behaviour.Close();
+  EXPECT_FALSE(behaviour.Reading());
+  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
+  EXPECT_TRUE(behaviour.ActNow(Press::kBrowse));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -28,6 +30,7 @@
 #include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
+#include "tests/support/slow_fs.h"
 
 namespace {
 
@@ -84,6 +87,13 @@ class MainDialogTest : public ::testing::Test {
     dialog_->show();
     dialog_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    WaitForRows();
+  }
+
+  // Lets the window take its messages until the read in progress has put
+  // its rows into the list.
+  void WaitForRows() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->Reading(); }, 20000));
   }
 
   std::vector<std::string> Names() const {
@@ -234,18 +244,235 @@ TEST_F(MainDialogTest, EveryChangeOfTheFilterRefreshesAndTheTwelfthCharacterIsRe
   QLineEdit* filter = dialog_->OrgNrField();
   filter->setFocus();
 
-  QTest::keyClicks(filter, "556");
-  EXPECT_EQ(refreshes_, 1 + 3);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.xml", "c.xml"}));
+  // Each character starts a read of its own, and the list then shows the
+  // rows of that text.
+  struct Step {
+    Qt::Key key;
+    QString text;
+    std::vector<std::string> names;
+  } steps[] = {
+      {Qt::Key_5, "5", {"a.xml", "c.xml"}},           {Qt::Key_5, "55", {"a.xml", "c.xml"}},
+      {Qt::Key_6, "556", {"a.xml", "c.xml"}},         {Qt::Key_6, "5566", {"a.xml"}},
+      {Qt::Key_Backspace, "556", {"a.xml", "c.xml"}},
+  };
+  int refreshes = refreshes_;
+  for (const Step& step : steps) {
+    QTest::keyClick(filter, step.key);
+    EXPECT_TRUE(dialog_->Reading()) << step.text.toStdString();
+    WaitForRows();
+    EXPECT_EQ(refreshes_, ++refreshes);
+    EXPECT_EQ(filter->text(), step.text);
+    EXPECT_EQ(Names(), step.names) << step.text.toStdString();
+  }
 
   QTest::keyClicks(filter, "677-8899X");  // the twelfth character, X, does not go in
   EXPECT_EQ(filter->text(), QStringLiteral("556677-8899"));
-  EXPECT_EQ(refreshes_, 1 + 11);
+  WaitForRows();
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.xml"}));
 
   for (int i = 0; i < 11; ++i) QTest::keyClick(filter, Qt::Key_Backspace);
-  EXPECT_EQ(refreshes_, 1 + 22);
+  WaitForRows();
   EXPECT_EQ(Names().size(), 3u);
+}
+
+TEST_F(MainDialogTest, TypingWhileReadsRunEchoesAtOnceAndShowsOnlyTheLastText) {
+  folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  folder_.Write("b.xml", EskdFile("3.0", "212000-1355", "201412"));
+  folder_.Write("c.xml", EskdFile("3.0", "556000-0000", "201412"));
+  Open();
+  QLineEdit* filter = dialog_->OrgNrField();
+  filter->setFocus();
+  const int before = refreshes_;
+  const std::vector<std::string> shown = Names();
+  QString typed;
+  for (char key : std::string("5566")) {
+    QTest::keyClick(filter, key);
+    typed += QLatin1Char(key);
+    // The key is in the field before the next one is sent; the list keeps
+    // its rows, with the wait cursor, until the read has ended.
+    EXPECT_EQ(filter->text(), typed);
+    EXPECT_TRUE(dialog_->Reading());
+    EXPECT_EQ(Names(), shown);
+    EXPECT_EQ(dialog_->FileList()->cursor().shape(), Qt::WaitCursor);
+  }
+  WaitForRows();
+  // One step, with the rows of the last text; the cancelled reads gave none.
+  EXPECT_EQ(refreshes_ - before, 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.xml"});
+  EXPECT_EQ(dialog_->FileList()->cursor().shape(), Qt::ArrowCursor);
+  QTest::qWait(50);
+  EXPECT_EQ(refreshes_ - before, 1);
+}
+
+TEST_F(MainDialogTest, PressesDuringAReadActAsWhenInputWaitedForTheRead) {
+  folder_.Write("fel.xml", EskdFile("3.0", "556677-8899", "201412"));
+  folder_.Write("ok.xml", EskdFile("6.0", "556677-8899", "201412"));
+  Open();
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+    std::vector<QString> shown_during, shown_after;
+    std::size_t browses_during, browses_after;
+  } cases[] = {
+      // The read clears the selection, so the waiting press finds none.
+      {"Anpassa with a row selected",
+       [&] { QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton); },
+       {},
+       {"Ingen fil vald"},
+       0,
+       0},
+      {"Bläddra",
+       [&] { QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton); },
+       {},
+       {},
+       0,
+       1},
+      // The row it aims at is about to be replaced.
+      {"a click on a row",
+       [&] {
+         const QRect row =
+             dialog_->FileList()->visualRect(dialog_->FileList()->Model().index(1, 0));
+         QTest::mouseClick(dialog_->FileList()->viewport(), Qt::LeftButton, {}, row.center());
+       },
+       {},
+       {},
+       0,
+       0},
+      {"F1",
+       [&] { QTest::keyClick(dialog_->OrgNrField(), Qt::Key_F1); },
+       {qt::HelpText()},
+       {qt::HelpText()},
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog_->OrgNrField()->clear();
+    WaitForRows();
+    dialog_->FileList()->clearSelection();
+    Select("fel.xml");
+    messages_.shown.clear();
+    chooser_.requests.clear();
+    QTest::keyClick(dialog_->OrgNrField(), '5');
+    ASSERT_TRUE(dialog_->Reading());
+    c.press();
+    EXPECT_EQ(dialog_->FileList()->SelectedRow(), 0);
+    std::vector<QString> shown;
+    for (const auto& message : messages_.shown) shown.push_back(message.text);
+    EXPECT_EQ(shown, c.shown_during);
+    EXPECT_EQ(chooser_.requests.size(), c.browses_during);
+    WaitForRows();
+    shown.clear();
+    for (const auto& message : messages_.shown) shown.push_back(message.text);
+    EXPECT_EQ(shown, c.shown_after);
+    EXPECT_EQ(chooser_.requests.size(), c.browses_after);
+    EXPECT_EQ(dialog_->FileList()->SelectedRow(), std::nullopt);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"fel.xml", "ok.xml"}));
+  }
+  EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
+}
+
+TEST_F(MainDialogTest, ClosingDuringAReadEndsAtOnceAndWritesNothing) {
+  folder_.Write("fel.xml", EskdFile("3.0", "556677-8899", "201412"));
+  Open();
+  struct Case {
+    const char* what;
+    std::function<void()> close;
+  } cases[] = {
+      {"Escape", [&] { QTest::keyClick(dialog_->OrgNrField(), Qt::Key_Escape); }},
+      {"Stäng", [&] { QTest::mouseClick(dialog_->CloseButton(), Qt::LeftButton); }},
+      {"close box", [&] { dialog_->close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    Select("fel.xml");
+    const int before = refreshes_;
+    messages_.shown.clear();
+    QTest::keyClick(dialog_->OrgNrField(), '5');
+    // An adaptation waits for the read; the close does not.
+    QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+    c.close();
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog_->Reading());
+    QTest::qWait(50);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(refreshes_, before);
+    EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
+    dialog_->OrgNrField()->clear();
+  }
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A folder on a file server 2 ms away: 1,000 uploads, a quarter each of
+// four organisation numbers.
+TEST_F(MainDialogTest, OnASlowFolderTheWindowAnswersEveryKeyWhileItReads) {
+  using namespace std::chrono_literals;
+  testing_fixture::SlowFolder slow(2ms);
+  if (!slow.fs()) GTEST_SKIP() << slow.why_not();
+  const char* orgnrs[] = {"556677-8899", "556612-3456", "556000-0000", "212000-1355"};
+  for (int i = 0; i < 1000; ++i) {
+    std::ofstream(slow.path() + "/moms_" + std::to_string(i) + ".xml", std::ios::binary)
+        << EskdFile(i % 8 < 4 ? "3.0" : "6.0", orgnrs[i % 4], "201412");
+  }
+  settings_.native["C:\\"] = slow.view();
+  Open();
+  ASSERT_EQ(Names().size(), 1000u);
+  QLineEdit* filter = dialog_->OrgNrField();
+  filter->setFocus();
+  PaintCounter painted;
+  filter->installEventFilter(&painted);
+  const int before = refreshes_;
+
+  QString typed;
+  for (char key : std::string("5566")) {
+    QTest::keyClick(filter, key);
+    typed += QLatin1Char(key);
+    EXPECT_EQ(filter->text(), typed);
+    // At typing speed the window takes its messages, and paints, while
+    // the folder is read.
+    const int paints = painted.paints;
+    QTest::qWait(80);
+    EXPECT_TRUE(dialog_->Reading()) << typed.toStdString();
+    EXPECT_GT(painted.paints, paints) << typed.toStdString();
+    EXPECT_EQ(Names().size(), 1000u);
+  }
+  WaitForRows();
+  EXPECT_EQ(refreshes_ - before, 1);
+  EXPECT_EQ(dialog_->FileList()->Rows(), eskd::ListFolder(slow.path(), "5566"));
+
+  // Anpassa with a row selected, pressed during a read: the read clears
+  // the selection first, as it did with one thread.
+  Select(Names().front());
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialog_->Reading());
+  EXPECT_TRUE(messages_.shown.empty());
+  WaitForRows();
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, QStringLiteral("Ingen fil vald"));
+
+  // Escape during a read ends the dialog at once; nothing is written.
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  QTest::keyClick(filter, Qt::Key_Escape);
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_FALSE(dialog_->Reading());
+  dialog_.reset();
+  EXPECT_EQ(messages_.shown.size(), 1u);
+  for (const eskd::FileRow& row : eskd::ListFolder(slow.path(), "")) {
+    EXPECT_NE(row.name.rfind("Anpassad_", 0), 0u);
+  }
 }
 
 TEST_F(MainDialogTest, FilterIsTrimmedAndTextOutsideTheCodePageMatchesNothing) {
@@ -263,6 +490,7 @@ TEST_F(MainDialogTest, FilterIsTrimmedAndTextOutsideTheCodePageMatchesNothing) {
   for (const Case& c : cases) {
     dialog_->OrgNrField()->clear();
     Type(dialog_->OrgNrField(), c.typed);
+    WaitForRows();
     EXPECT_EQ(Names(), c.names) << c.typed.toStdString();
   }
 }
@@ -368,6 +596,8 @@ TEST_F(MainDialogTest, EachAdaptOutcomeShowsItsTextAndRefreshesAsItShould) {
     messages_.shown.clear();
     const int before = refreshes_;
     QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog_->Reading(), c.refreshes == 1);
+    WaitForRows();
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, c.text);
     EXPECT_EQ(messages_.shown[0].caption, kCaption);
@@ -407,6 +637,7 @@ TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
     Select(Names().front());
     const int refreshes = refreshes_;
     QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton);
+    WaitForRows();
     ASSERT_EQ(chooser_.requests.size(), 1u);
     EXPECT_EQ(chooser_.requests[0].title,
               QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas."));
@@ -466,6 +697,32 @@ TEST_F(MainDialogTest, CommandNumbersSixteenToThirtyOneOpenTheAboutBox) {
 
   dialog_->OnSysCommand(qt::kScClose);
   EXPECT_FALSE(dialog_->isVisible());
+}
+
+TEST_F(MainDialogTest, APressThatWaitedForAReadActsOnceTheAboutBoxIsClosed) {
+  folder_.Write("fel.xml", EskdFile("3.0", "556677-8899", "201412"));
+  Open();
+  Select("fel.xml");
+  QTest::keyClick(dialog_->OrgNrField(), '5');
+  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  // The About box opens at once; the read ends while it is open, and the
+  // rows go into the list behind it, but the press waits for it to close.
+  bool rows_in = false;
+  std::size_t shown_while_open = 99;
+  QTimer::singleShot(0, [&] {
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(qobject_cast<qt::CAboutDlg*>(about), nullptr);
+    rows_in = QTest::qWaitFor([&] { return !dialog_->Reading(); }, 20000);
+    QTest::qWait(20);
+    shown_while_open = messages_.shown.size();
+    about->close();
+  });
+  dialog_->OnSysCommand(qt::kIdmAbout);
+  EXPECT_TRUE(rows_in);
+  EXPECT_EQ(shown_while_open, 0u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.shown.empty(); }, 5000));
+  EXPECT_EQ(messages_.shown[0].text, QStringLiteral("Ingen fil vald"));
+  EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
 }
 
 TEST_F(MainDialogTest, AboutBoxShowsItsTextsAndEndsOnEnterOrEscape) {

@@ -5,6 +5,10 @@
 # name the eSKD folder. win32_probe reads what the dialog shows.
 #
 #   tests/win32_dialog_test.sh VORANT_EXE WIN32_PROBE_EXE
+#
+# With VORANT_SLOW_FS naming the slow file system's program (a Linux build
+# of tests/support/slow_fs_main.cpp), the dialog is also run on a folder
+# whose every call waits 2 ms, as on a file server.
 set -euo pipefail
 
 vorant="$1"
@@ -19,7 +23,17 @@ done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-win-dialog.XXXXXX")"
 pids=()
+slow_pid=""
+# The slow view is unmounted before its folder is removed.
+stop_slow() {
+  if [ -n "$slow_pid" ]; then
+    kill "$slow_pid" 2>/dev/null || true
+    wait "$slow_pid" 2>/dev/null || true
+    slow_pid=""
+  fi
+}
 cleanup() {
+  stop_slow
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
   rm -rf "$work"
@@ -73,11 +87,13 @@ done
 probe() { wine "$probe" "$1" "$caption" "${@:2}" | tr -d '\r'; }
 keys() { xdotool key --delay 80 "$@"; }
 # The dialog answers keys in its own time: a check passes once the answer
-# is the expected one, and fails when it is not within 15 seconds.
+# is the expected one, and fails when it is not within 15 seconds (or
+# $patience half-seconds).
+patience=30
 expect() {  # expect WHAT EXPECTED PROBE-COMMAND [ARGS...]
   local what="$1" expected="$2" actual=""
   shift 2
-  for _ in $(seq 30); do
+  for _ in $(seq "$patience"); do
     actual="$(probe "$@" 2>/dev/null || true)"
     [ "$actual" = "$expected" ] && return 0
     sleep 0.5
@@ -207,4 +223,114 @@ else
   echo "SKIP: row order under Swedish: no sv_SE.UTF-8 locale (scripts/install-deps.sh makes it)"
 fi
 order_in C.UTF-8 Åkeri Älv apel Bok Örn zeta
+
+if [ -z "${VORANT_SLOW_FS:-}" ]; then
+  echo "PASS (without the slow folder: VORANT_SLOW_FS is not set)"
+  exit 0
+fi
+
+# A folder on a file server 2 ms away: 1,000 files, a third each of the
+# three organisation numbers of 201412 in the examples.
+slow_source="$work/slow-source"
+mkdir -p "$slow_source" "$drive_c/Slow/eSKD"
+examples=(moms_201412_212000-1355.xml moms_201412_556677-8899.xml Moms_201412_969663-7033.xml)
+for k in 0 1 2; do
+  names=()
+  for i in $(seq "$k" 3 999); do names+=("$slow_source/moms_$i.xml"); done
+  tee "${names[@]}" <"$source_dir/examples/${examples[k]}" >/dev/null
+done
+"$VORANT_SLOW_FS" "$slow_source" "$drive_c/Slow/eSKD" 2000 >"$work/slow_fs.out" 2>&1 &
+slow_pid=$!
+for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
+grep -q ready "$work/slow_fs.out" || fail "the slow folder: $(cat "$work/slow_fs.out")"
+printf '[Company]\r\nPath=C:\\Slow\r\n' >"$drive_c/Lumo/LumoBok.ini"
+
+patience=240
+wine "$vorant" >"$work/vorant-slow.log" 2>&1 &
+vorant_pid=$!
+probe wait 60 >/dev/null || fail "the dialog did not appear on the slow folder"
+expect "folder field on the slow folder" 'C:\Slow\eSKD' text 1007
+expect "rows on the slow folder" 1000 rows
+xdotool search --sync --name "^Anpassa filer f" windowactivate --sync >/dev/null
+sleep 0.5
+keys Tab Tab
+
+# What the dialog shows, about every 20 ms: rows, repaints of the filter
+# field, its text.
+wine "$probe" watch "$caption" 300 >"$work/watch.log" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/watch.log" ] && break; sleep 0.1; done
+# Whole lines only: the last one may still be being written.
+watched() { tr -d '\r' <"$work/watch.log" | grep -a '^[0-9]* [0-9]* ' || true; }
+
+# Typed at typing speed, each character is in the field before the next
+# key is sent, while the list still shows the rows of before: the folder
+# is being read, and the window answers all the same.
+typed=""
+for key in 5 5 6 6; do
+  typed="$typed$key"
+  xdotool key "$key"
+  line=""
+  for _ in $(seq 200); do
+    line="$(watched | tail -n 1)"
+    [ "$(cut -d' ' -f3- <<<"$line")" = "$typed" ] && break
+    sleep 0.05
+  done
+  read -r rows paints text <<<"$line" || true
+  [ "$text" = "$typed" ] || fail "the field shows '$text' after typing '$typed'"
+  [ "$rows" = 1000 ] || fail "the list changed to $rows rows before '$typed' was typed to its end"
+  sleep 0.08
+done
+expect "rows for 5566 on the slow folder" 333 rows
+# The field repainted while the folder was read (rows still all 1,000).
+watched | awk '$1 == 1000 && $3 != "" { if (first == "") first = $2; last = $2 }
+               END { exit !(first != "" && last > first) }' ||
+  fail "the window did not repaint while reading"
+
+# Waits until the filter field shows TEXT while the list still has ROWS
+# rows: a read the text started is under way.
+reading_after() {  # reading_after TEXT ROWS
+  local line=""
+  for _ in $(seq 200); do
+    line="$(watched | tail -n 1)"
+    [ "$(cut -d' ' -f3- <<<"$line")" = "$1" ] && break
+    sleep 0.05
+  done
+  [ "$line" != "${line#"$2 "}" ] && [ "$(cut -d' ' -f3- <<<"$line")" = "$1" ] ||
+    fail "expected '$1' in the field and $2 rows while reading, saw '$line'"
+}
+
+# "Anpassa eSKD-fil" with a row selected, pressed during a read: as when
+# the press waited for the read, which clears the selection. (Tab into
+# the filter field selects its text; the 6 replaces it.)
+keys Tab Home shift+Tab 6
+reading_after 6 333
+[ "$(probe selected)" = 0 ] || fail "Home did not select the first row"
+# A click on a row during the read selects nothing: the rows are about to
+# be replaced.
+read -r x y < <(probe center 1000)
+xdotool mousemove "$x" "$y" click 1
+sleep 0.3
+[ "$(probe selected)" = 0 ] || fail "a click during a read selected row $(probe selected)"
+keys alt+a
+expect "Anpassa during a read" "$caption
+Ingen fil vald" message 60
+expect "rows for 6" 0 rows
+keys Return
+probe closed 15 || fail "the message box did not close"
+ls "$slow_source" | grep -q '^Anpassad_' && fail "a copy was written"
+
+# Escape during a read ends the program at once, with exit code 0, and
+# writes nothing, even with a press of "Anpassa eSKD-fil" waiting. (A
+# click puts the focus back into the filter field.)
+read -r x y < <(probe center 1005)
+xdotool mousemove "$x" "$y" click 1
+keys End BackSpace
+reading_after "" 0
+keys alt+a Escape
+status=0
+wait "$vorant_pid" || status=$?
+[ "$status" = 0 ] || fail "exit code $status after Escape during a read"
+ls "$slow_source" | grep -q '^Anpassad_' && fail "a copy was written"
+stop_slow
 echo "PASS"

@@ -8,11 +8,16 @@
 //   win32_probe rows CAPTION              number of rows in the file list
 //   win32_probe names CAPTION             the file list's item texts, one a line, in list order
 //   win32_probe text CAPTION ID           the text of control ID
+//   win32_probe selected CAPTION          the selected row of the file list, or -1
 //   win32_probe message CAPTION SECONDS   the text of a message box owned by the dialog
 //   win32_probe nested CAPTION SECONDS    the text of a box owned by the box the dialog owns
 //   win32_probe boxes CAPTION             how many dialog boxes are shown besides the dialog
 //   win32_probe closed CAPTION SECONDS    waits until the dialog owns no box any more
 //   win32_probe gone CAPTION SECONDS      waits until no such dialog is left
+//   win32_probe center CAPTION ID         the screen position of the middle of control ID
+//   win32_probe watch CAPTION SECONDS     one line about every 20 ms until the dialog is
+//                                         gone: rows, repaints of the filter field so
+//                                         far, and the field's text
 #include <windows.h>
 #include <commctrl.h>
 
@@ -177,6 +182,33 @@ int wmain(int argc, wchar_t** argv) {
       if (hwnd != main && IsWindowVisible(hwnd)) ++boxes;
     }
     std::printf("%d\n", boxes);
+  } else if (command == L"selected") {
+    std::printf("%ld\n",
+                static_cast<long>(SendMessageW(GetDlgItem(main, IDC_FILELIST), LVM_GETNEXTITEM,
+                                               static_cast<WPARAM>(-1), LVNI_SELECTED)));
+  } else if (command == L"center") {
+    RECT rect;
+    if (!GetWindowRect(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)), &rect)) {
+      return Fail("no such control");
+    }
+    std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  } else if (command == L"watch") {
+    // The filter field is marked for repainting again each time it has
+    // painted itself: the count says the window painted meanwhile.
+    const HWND list = GetDlgItem(main, IDC_FILELIST);
+    const HWND field = GetDlgItem(main, IDC_ORGNR);
+    long paints = 0;
+    InvalidateRect(field, nullptr, FALSE);
+    for (DWORD waited = 0; waited < seconds * 1000 && IsWindow(main); waited += 20) {
+      if (!GetUpdateRect(field, nullptr, FALSE)) {
+        ++paints;
+        InvalidateRect(field, nullptr, FALSE);
+      }
+      const long rows = static_cast<long>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+      std::printf("%ld %ld %s\n", rows, paints, Narrow(WindowText(field)).c_str());
+      std::fflush(stdout);
+      Sleep(20);
+    }
   } else if (command == L"closed") {
     const bool closed = WaitFor(seconds, [&] { return FindOwned(main) == nullptr; });
     if (!closed) return Fail("a box of the dialog is still open");

@@ -51,6 +51,45 @@ void CMyList::SetRows(std::vector<eskd::FileRow> rows) {
   InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+namespace {
+
+// One of the system's cursors. Their names (IDC_WAIT, IDC_ARROW) are
+// resource numbers in the narrow spelling; the wide call takes the same
+// number.
+HCURSOR SystemCursor(LPCSTR name) {
+  return LoadCursorW(nullptr, MAKEINTRESOURCEW(LOWORD(reinterpret_cast<ULONG_PTR>(name))));
+}
+
+}  // namespace
+
+void CMyList::SetBusy(bool busy) {
+  m_bBusy = busy;
+  // The system asks for the cursor only when the mouse moves: one that
+  // rests on the list changes now.
+  if (MouseOver()) SetCursor(SystemCursor(busy ? IDC_WAIT : IDC_ARROW));
+}
+
+BOOL CMyList::OnSetCursor(HWND window, UINT hitTest) const {
+  if (!m_bBusy || hitTest != HTCLIENT || !(window == m_hWnd || IsChild(m_hWnd, window))) {
+    return FALSE;
+  }
+  SetCursor(SystemCursor(IDC_WAIT));
+  return TRUE;
+}
+
+BOOL CMyList::OnItemChanging(const NMLISTVIEW& change) const {
+  const bool selection =
+      (change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED);
+  return m_bBusy && selection;
+}
+
+bool CMyList::MouseOver() const {
+  POINT point;
+  if (!m_hWnd || !GetCursorPos(&point)) return false;
+  const HWND under = WindowFromPoint(point);
+  return under == m_hWnd || IsChild(m_hWnd, under);
+}
+
 int CALLBACK CMyList::CompareRows(LPARAM row1, LPARAM row2, LPARAM) {
   return row1 < row2 ? -1 : row1 > row2 ? 1 : 0;
 }

@@ -33,6 +33,17 @@ class CMyList {
   // The selected row as an index into Rows(), if any.
   std::optional<std::size_t> SelectedRow() const;
 
+  // While the folder is read, the list shows the wait cursor and keeps its
+  // rows, and a click or key selects nothing: the rows are about to be
+  // replaced.
+  void SetBusy(bool busy);
+  bool Busy() const { return m_bBusy; }
+  // WM_SETCURSOR that reached the dialog for `window` under the mouse:
+  // TRUE when the list showed the wait cursor itself.
+  BOOL OnSetCursor(HWND window, UINT hitTest) const;
+  // LVN_ITEMCHANGING of the list: TRUE refuses the change.
+  BOOL OnItemChanging(const NMLISTVIEW& change) const;
+
   // The text shown in cell `subItem` (0 name, 1 organisation number,
   // 2 period, 3 status) of row `row`: the name is UTF-8 on disk, the other
   // cells are Windows-1252 bytes from the file.
@@ -48,8 +59,12 @@ class CMyList {
   std::optional<std::size_t> RowOfItem(int item) const;
   static int CALLBACK CompareRows(LPARAM row1, LPARAM row2, LPARAM);
 
+  // Whether the mouse is over the list or its header.
+  bool MouseOver() const;
+
   HWND m_hWnd = nullptr;
   std::vector<eskd::FileRow> m_rows;
+  bool m_bBusy = false;
 };
 
 }  // namespace win32

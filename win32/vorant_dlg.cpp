@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "eskd/listing.h"
 #include "eskd/texts.h"
@@ -14,7 +16,10 @@
 
 namespace win32 {
 
-CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings) : m_behaviour(settings) {
+CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings)
+    // The read's thread only posts: the rows are taken on the window's
+    // thread. A message to a window already gone is dropped by the system.
+    : m_behaviour(settings, [this] { PostMessageW(m_hWnd, WM_APP_READ_ENDED, 0, 0); }) {
   m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN));
 }
 
@@ -57,9 +62,29 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
           if (HIWORD(wParam) == EN_CHANGE) OnChangeOrgNr();
           return TRUE;
         case IDOK: OnOK(); return TRUE;
-        case IDCANCEL: EndDialog(m_hWnd, IDCANCEL); return TRUE;
+        case IDCANCEL: OnCancel(); return TRUE;
         default: return FALSE;
       }
+    case WM_NOTIFY: {
+      const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+      if (header.idFrom != IDC_FILELIST || header.code != LVN_ITEMCHANGING) return FALSE;
+      // A dialog procedure returns a notification's answer through
+      // DWLP_MSGRESULT.
+      SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT,
+                        m_listFiles.OnItemChanging(*reinterpret_cast<const NMLISTVIEW*>(lParam)));
+      return TRUE;
+    }
+    case WM_SETCURSOR:
+      if (!m_listFiles.OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return FALSE;
+      SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_ENABLE:
+      // A box of the dialog has closed; a press that waited acts after
+      // what is under way has ended.
+      if (wParam) PostMessageW(m_hWnd, WM_APP_REPLAY_PRESSES, 0, 0);
+      return FALSE;
+    case WM_APP_READ_ENDED: OnReadEnded(); return TRUE;
+    case WM_APP_REPLAY_PRESSES: ReplayPresses(); return TRUE;
     case WM_DRAWITEM:
       if (wParam != IDC_FILELIST) return FALSE;
       m_listFiles.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -114,7 +139,38 @@ void CVORANTDlg::RefreshList() {
                                dialog::kColumns[i].width, subItem);
     }
   }
-  m_listFiles.SetRows(m_behaviour.Rows());
+  m_behaviour.StartRead();
+  m_listFiles.SetBusy(true);
+}
+
+void CVORANTDlg::OnReadEnded() {
+  std::optional<std::vector<eskd::FileRow>> rows = m_behaviour.ReadEnded();
+  if (!rows) return;
+  m_listFiles.SetBusy(false);
+  m_listFiles.SetRows(std::move(*rows));
+  ReplayPresses();
+}
+
+void CVORANTDlg::ReplayPresses() {
+  // A press waits while the About box or a message is open over the dialog
+  // (which is then disabled), as it would have waited behind them; and one
+  // that shows a box itself is not overtaken by the next.
+  if (m_bReplaying || !IsWindowEnabled(m_hWnd)) return;
+  m_bReplaying = true;
+  while (const std::optional<dialog::Press> press = m_behaviour.NextPress()) {
+    if (*press == dialog::Press::kAdapt) {
+      Adapt();
+    } else {
+      Browse();
+    }
+  }
+  m_bReplaying = false;
+}
+
+void CVORANTDlg::OnCancel() {
+  m_behaviour.Close();
+  m_listFiles.SetBusy(false);
+  EndDialog(m_hWnd, IDCANCEL);
 }
 
 void CVORANTDlg::OnChangeOrgNr() {
@@ -125,6 +181,14 @@ void CVORANTDlg::OnChangeOrgNr() {
 }
 
 void CVORANTDlg::OnBrowse() {
+  if (m_behaviour.ActNow(dialog::Press::kBrowse)) Browse();
+}
+
+void CVORANTDlg::OnAdapt() {
+  if (m_behaviour.ActNow(dialog::Press::kAdapt)) Adapt();
+}
+
+void CVORANTDlg::Browse() {
   CDirDialog dialog;
   dialog.m_strStartFolder = Widen(m_behaviour.Folder());
   dialog.m_strTitle = Widen(dialog::kBrowseTitle);
@@ -134,7 +198,7 @@ void CVORANTDlg::OnBrowse() {
   Apply(m_behaviour.FolderChosen(Narrow(dialog.m_strChosenFolder)));
 }
 
-void CVORANTDlg::OnAdapt() {
+void CVORANTDlg::Adapt() {
   const std::optional<std::size_t> row = m_listFiles.SelectedRow();
   if (!row) {
     Apply(m_behaviour.Adapt(nullptr, {}));

@@ -10,6 +10,11 @@
 
 namespace win32 {
 
+// The dialog's private messages: a read of the folder has ended (posted by
+// the read's thread), and presses that waited may act now.
+inline constexpr UINT WM_APP_READ_ENDED = WM_APP + 1;
+inline constexpr UINT WM_APP_REPLAY_PRESSES = WM_APP + 2;
+
 class CVORANTDlg {
  public:
   // A view over the shared dialog behaviour: the first stage of the start
@@ -29,10 +34,22 @@ class CVORANTDlg {
   void Apply(const dialog::Reaction& reaction);
   // Shows the current folder in its field.
   void UpdateData();
-  // Rebuilds the list from the current folder and filter.
+  // Starts reading the current folder under the current filter; the rows
+  // replace the list's once the read has ended (OnReadEnded).
   void RefreshList();
+  void OnReadEnded();
+  // The presses that waited for the read, once its rows are in the list
+  // and no box of the dialog is open.
+  void ReplayPresses();
+  // Presses of "Bläddra..." and "Anpassa eSKD-fil": during a read they act
+  // once its rows are in the list.
   void OnBrowse();
   void OnAdapt();
+  void Browse();
+  void Adapt();
+  // Every way of closing ends here: the read in progress is cancelled and
+  // the presses that waited for it are dropped.
+  void OnCancel();
   void OnChangeOrgNr();
   // Enter outside a push button: the dialog stays as it is.
   void OnOK() {}
@@ -42,13 +59,16 @@ class CVORANTDlg {
   BOOL OnPaint();
   HICON OnQueryDragIcon() const { return m_hIcon; }
 
+  // Before the behaviour: the reads' threads post to it until the
+  // behaviour has waited for them.
+  HWND m_hWnd = nullptr;
   // The current folder (UTF-8, as it is opened and shown) and the filter
   // live here.
   dialog::Behaviour m_behaviour;
-  HWND m_hWnd = nullptr;
   HWND m_editOrgNr = nullptr;
   CMyList m_listFiles;
   bool m_bColumnsAdded = false;
+  bool m_bReplaying = false;
   HICON m_hIcon = nullptr;
 };
 
