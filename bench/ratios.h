@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 namespace bench_ratios {
@@ -18,6 +19,21 @@ namespace bench_ratios {
 // on the machine only ever adds time, so the minimums show what remains
 // when it is least in the way.
 benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b);
+
+// Registers `fn` as "<name>/<files>" for a benchmark whose one run is long
+// (a slow file system, a program under Wine): one iteration a repetition,
+// real time in milliseconds, with the minimum beside the median.
+template <typename Fn>
+benchmark::internal::Benchmark* AddLongRun(const std::string& name, std::int64_t files,
+                                           int repetitions, Fn fn) {
+  return WithMin(benchmark::RegisterBenchmark(name.c_str(), fn))
+      ->Arg(files)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(repetitions)
+      ->ReportAggregatesOnly(repetitions > 1);
+}
 
 // The metric that compares CPU time (user and system) rather than real
 // time: steadier than real time on a machine that others share.

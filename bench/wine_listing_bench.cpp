@@ -130,13 +130,7 @@ void Run(benchmark::State& state, const char* program_variable,
 }
 
 void Add(const std::string& name, int repetitions, auto fn) {
-  bench_ratios::WithMin(benchmark::RegisterBenchmark(name.c_str(), fn))
-      ->Arg(static_cast<std::int64_t>(kFiles))
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(1)
-      ->Repetitions(repetitions)
-      ->ReportAggregatesOnly(repetitions > 1);
+  bench_ratios::AddLongRun(name, static_cast<std::int64_t>(kFiles), repetitions, fn);
 }
 
 void Register() {

@@ -116,6 +116,25 @@ class Behaviour {
   // press that read again makes the rest wait for that read too).
   std::optional<Press> NextPress();
 
+  // Acts on the presses that waited, in the order pressed: `adapt` or
+  // `browse` for each, until none is left or a press has started a read
+  // again. A press that shows a box lets the view ask again when the box
+  // closes; that call does nothing, so the press after it is not acted on
+  // before the one under way has ended.
+  template <typename Adapt, typename Browse>
+  void ReplayPresses(Adapt adapt, Browse browse) {
+    if (replaying_) return;
+    replaying_ = true;
+    while (const std::optional<Press> press = NextPress()) {
+      if (*press == Press::kAdapt) {
+        adapt();
+      } else {
+        browse();
+      }
+    }
+    replaying_ = false;
+  }
+
   // The dialog ends: the read in progress is cancelled and the presses
   // that waited for it are dropped, so nothing is written.
   void Close();
@@ -125,6 +144,7 @@ class Behaviour {
   std::string folder_;
   std::optional<std::string> filter_ = std::string();
   std::deque<Press> waiting_;
+  bool replaying_ = false;
   // Last: its destructor waits for the read threads, which use nothing
   // else of this object.
   FolderRead read_;

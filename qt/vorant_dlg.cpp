@@ -152,19 +152,10 @@ void CVORANTDlg::OnReadEnded() {
 
 void CVORANTDlg::ReplayPresses() {
   // A press waits while the About box or a message is open over the
-  // dialog, as it would have waited behind them; and one that shows a box
-  // itself is not overtaken by the next when that box closes.
+  // dialog, as it would have waited behind them.
   QWidget* modal = QApplication::activeModalWidget();
-  if (m_bReplaying || (modal && modal != this)) return;
-  m_bReplaying = true;
-  while (const std::optional<dialog::Press> press = behaviour_.NextPress()) {
-    if (*press == dialog::Press::kAdapt) {
-      Adapt();
-    } else {
-      Browse();
-    }
-  }
-  m_bReplaying = false;
+  if (modal && modal != this) return;
+  behaviour_.ReplayPresses([this] { Adapt(); }, [this] { Browse(); });
 }
 
 void CVORANTDlg::done(int result) {

@@ -96,7 +96,6 @@ class CVORANTDlg : public QDialog {
   QPushButton* m_btnClose = nullptr;
   bool m_bColumnsAdded = false;
   bool m_bInitialised = false;
-  bool m_bReplaying = false;
   QIcon m_hIcon;
 };
 

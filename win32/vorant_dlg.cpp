@@ -153,18 +153,9 @@ void CVORANTDlg::OnReadEnded() {
 
 void CVORANTDlg::ReplayPresses() {
   // A press waits while the About box or a message is open over the dialog
-  // (which is then disabled), as it would have waited behind them; and one
-  // that shows a box itself is not overtaken by the next.
-  if (m_bReplaying || !IsWindowEnabled(m_hWnd)) return;
-  m_bReplaying = true;
-  while (const std::optional<dialog::Press> press = m_behaviour.NextPress()) {
-    if (*press == dialog::Press::kAdapt) {
-      Adapt();
-    } else {
-      Browse();
-    }
-  }
-  m_bReplaying = false;
+  // (which is then disabled), as it would have waited behind them.
+  if (!IsWindowEnabled(m_hWnd)) return;
+  m_behaviour.ReplayPresses([this] { Adapt(); }, [this] { Browse(); });
 }
 
 void CVORANTDlg::OnCancel() {

@@ -68,7 +68,6 @@ class CVORANTDlg {
   HWND m_editOrgNr = nullptr;
   CMyList m_listFiles;
   bool m_bColumnsAdded = false;
-  bool m_bReplaying = false;
   HICON m_hIcon = nullptr;
 };
 
