@@ -28,4 +28,7 @@ stop() {
 trap stop EXIT
 wineserver -p
 wineboot -i >/dev/null 2>&1
-ctest --preset windows -j "$JOBS"
+# Now and then a test program under Wine ends before its first line, with
+# no output (once here in four runs, in a test that passed on its own in
+# the others); such a test is run once more. A test that fails twice fails.
+ctest --preset windows -j "$JOBS" --repeat until-pass:2
