@@ -21,8 +21,13 @@ class CMyList {
   void Attach(HWND hwnd) { m_hWnd = hwnd; }
   HWND Handle() const { return m_hWnd; }
 
-  // Appends a left-aligned column; a negative `subItem` sets none.
+  // Appends a left-aligned column; a negative `subItem` sets none. The
+  // width is in pixels of a 96-DPI screen: the column is as wide at the
+  // list's DPI.
   void InsertColumn(int index, const wchar_t* heading, int width, int subItem);
+  // The list's window has moved to a screen of `dpi`: the columns take
+  // their widths for it.
+  void OnDpiChanged(UINT dpi);
 
   // Replaces every row, with the selection. The rows stand in the order
   // given; each list item carries its index into `rows`, so that what is
@@ -63,6 +68,8 @@ class CMyList {
   bool MouseOver() const;
 
   HWND m_hWnd = nullptr;
+  // Each column's width at 96 DPI, by column index.
+  std::vector<int> m_columnWidths;
   std::vector<eskd::FileRow> m_rows;
   bool m_bBusy = false;
 };
