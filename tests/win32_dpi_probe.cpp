@@ -16,6 +16,7 @@
 //   win32_dpi_probe row CAPTION ROW        a row's screen rectangle: x y width height
 //   win32_dpi_probe cells CAPTION          every row's four cells, tab-separated
 //   win32_dpi_probe select CAPTION ROW     selects a row
+//   win32_dpi_probe selected CAPTION       the selected row, or -1
 //   win32_dpi_probe focus CAPTION          the control id with the keyboard focus
 //   win32_dpi_probe dpichange CAPTION DPI  sends the dialog WM_DPICHANGED for DPI, with
 //                                          its rectangle scaled from the screen's DPI
@@ -230,6 +231,9 @@ int wmain(int argc, wchar_t** argv) {
                       reinterpret_cast<LPARAM>(remote.At()))) {
       return Fail("the row cannot be selected");
     }
+  } else if (command == L"selected") {
+    std::printf("%ld\n", static_cast<long>(SendMessageW(list, LVM_GETNEXTITEM,
+                                                        static_cast<WPARAM>(-1), LVNI_SELECTED)));
   } else if (command == L"focus") {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
