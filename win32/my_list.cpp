@@ -21,9 +21,9 @@ void CMyList::InsertColumn(int index, const wchar_t* heading, int width, int sub
   const auto at = SendMessageW(m_hWnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
                                reinterpret_cast<LPARAM>(&column));
   if (at < 0) return;
-  m_columnWidths.insert(m_columnWidths.begin() +
-                            std::min(static_cast<std::size_t>(at), m_columnWidths.size()),
-                        width);
+  m_columnWidths.insert(
+      m_columnWidths.begin() + std::min(static_cast<std::size_t>(at), m_columnWidths.size()),
+      width);
 }
 
 void CMyList::OnDpiChanged(UINT dpi) {
