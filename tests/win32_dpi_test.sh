@@ -147,9 +147,16 @@ for dpi in 96 120 144 192; do
   screenshot "vorant-${dpi}dpi"
 
   # Moved to a screen of twice the DPI, the columns follow.
+  # Wine's dialog manager, as Windows' before per-monitor v2, leaves the
+  # rest to the program: the window takes the suggested rectangle.
   if [ "$dpi" = 96 ]; then
+    read -r _ _ w96 h96 < <(probe window)
     probe dpichange 192
     sleep 0.5
+    screenshot vorant-96dpi-moved-to-192dpi
+    read -r _ _ w192 h192 < <(probe window)
+    [ "${w192}x$h192" = "$((w96 * 2))x$((h96 * 2))" ] ||
+      fail "after WM_DPICHANGED to 192: window ${w192}x$h192, suggested $((w96 * 2))x$((h96 * 2))"
     [ "$(probe columns)" = "$(scaled 192 280 80 50 75)" ] ||
       fail "after WM_DPICHANGED to 192: columns $(probe columns)"
     probe dpichange 96
@@ -169,6 +176,7 @@ for entry in "Window 0 0 0" "WindowText 255 255 255" "Hilight 26 235 255" "Hilig
   wine reg add 'HKCU\Control Panel\Colors' /v "$name" /d "$rgb" /f >/dev/null 2>&1
 done
 wineserver -k 2>/dev/null || true
+echo "high contrast: rows in the system's colours; keyboard: the tab order"
 if start; then
   probe select 1 || fail "high contrast: the second row cannot be selected"
   sleep 0.5

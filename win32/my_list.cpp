@@ -8,6 +8,24 @@
 
 namespace win32 {
 
+void CMyList::Attach(HWND hwnd) {
+  m_hWnd = hwnd;
+  SetWindowSubclass(hwnd, &CMyList::SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK CMyList::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR self) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &CMyList::SubclassProc, 0);
+  const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  // Per-monitor v2: the dialog manager has given the list the font of the
+  // new DPI, and the control may have scaled its columns on its own; the
+  // widths are set from their 96-DPI values, so they are right either way.
+  if (message == WM_DPICHANGED_AFTERPARENT) {
+    reinterpret_cast<CMyList*>(self)->OnDpiChanged(DpiOfWindow(hwnd));
+  }
+  return result;
+}
+
 void CMyList::InsertColumn(int index, const wchar_t* heading, int width, int subItem) {
   LVCOLUMNW column{};
   column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;

@@ -18,7 +18,7 @@ namespace win32 {
 class CMyList {
  public:
   // Operates the list-view control `hwnd` from now on.
-  void Attach(HWND hwnd) { m_hWnd = hwnd; }
+  void Attach(HWND hwnd);
   HWND Handle() const { return m_hWnd; }
 
   // Appends a left-aligned column; a negative `subItem` sets none. The
@@ -63,6 +63,9 @@ class CMyList {
   // The row behind list item `item`, if the item exists.
   std::optional<std::size_t> RowOfItem(int item) const;
   static int CALLBACK CompareRows(LPARAM row1, LPARAM row2, LPARAM);
+  // The list's own messages, before the control's handling.
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
 
   // Whether the mouse is over the list or its header.
   bool MouseOver() const;
