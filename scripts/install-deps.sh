@@ -40,9 +40,10 @@ packages_of() {
     printf '%s\n' "${base[@]}"
     # The cross compiler and the GoogleTest sources it builds; Wine; pefile
     # to read the built programs as Windows would; a screen with a window
-    # manager and a driver for the dialog's test.
+    # manager and a driver for the dialog's test; ImageMagick takes the
+    # screenshots the DPI test keeps and reads their pixels.
     printf '%s\n' g++-mingw-w64-x86-64-posix googletest wine wine64 python3 python3-pefile locales \
-      xvfb xauth openbox xdotool
+      xvfb xauth openbox xdotool imagemagick
     ;;
   package)
     # The .deb is built from the Qt dialog, the installer from the Windows

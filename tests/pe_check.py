@@ -26,6 +26,7 @@ ASM_V2 = "urn:schemas-microsoft-com:asm.v2"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
 COMPATIBILITY_V1 = "urn:schemas-microsoft-com:compatibility.v1"
 WINDOWS_SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+WINDOWS_SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
 
 # The supportedOS identifiers Windows knows; an Id it does not know is
 # ignored without a word, so a mistyped one leaves the program shimmed.
@@ -195,10 +196,23 @@ def check_manifest(data, version, architecture, gui):
             problems.append("manifest does not declare support for %s" % wanted)
 
     if gui:
-        aware = root.findall("%s/%s/%s" % (q(ASM_V3, "application"), q(ASM_V3, "windowsSettings"),
-                                           q(WINDOWS_SETTINGS_2005, "dpiAware")))
-        if [a.text.strip().lower() for a in aware if a.text] != ["true"]:
-            problems.append("dialog program must declare itself DPI-aware (dpiAware true)")
+        settings = "%s/%s/" % (q(ASM_V3, "application"), q(ASM_V3, "windowsSettings"))
+        # Windows 7 and 8 read dpiAware: "true" or "true/pm" make the program
+        # aware of the system's DPI there, "true/pm" per-monitor on 8.1. A
+        # mistyped value is ignored without a word: Windows then stretches
+        # the whole window as a bitmap.
+        aware = root.findall(settings + q(WINDOWS_SETTINGS_2005, "dpiAware"))
+        if [a.text.strip().lower() for a in aware if a.text] not in (["true"], ["true/pm"]):
+            problems.append("dialog program must declare itself DPI-aware (dpiAware true/pm)")
+        # Windows 10 1703 on reads dpiAwareness, a list it takes the first
+        # form it knows of: per-monitor v2 must come first, and nothing but
+        # the forms Windows knows may follow.
+        awareness = root.findall(settings + q(WINDOWS_SETTINGS_2016, "dpiAwareness"))
+        forms = [f.strip().lower() for a in awareness if a.text for f in a.text.split(",")]
+        if len(awareness) != 1 or not forms or forms[0] != "permonitorv2" or not set(forms) <= {
+                "permonitorv2", "permonitor", "system", "unaware"}:
+            problems.append("dialog program must declare per-monitor v2 DPI awareness first "
+                            "(dpiAwareness PerMonitorV2, ...)")
         controls = [i for i in root.iter(q(ASM_V1, "assemblyIdentity"))
                     if i.get("name") == "Microsoft.Windows.Common-Controls"]
         if not controls or controls[0].get("version") != "6.0.0.0":

@@ -5,6 +5,7 @@
 
 #include "dialog/help.h"
 #include "win32/center_window.h"
+#include "win32/dpi.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 
@@ -56,8 +57,10 @@ void Layout(HWND dialog, const std::wstring& text) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   RECT frame{0, 0, client_width, client_height};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
+  // The frame as wide as it is at the box's DPI.
+  AdjustWindowRectForDpi(frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)),
+                         DpiOfWindow(dialog));
   SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -1,23 +1,53 @@
 #include "win32/my_list.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "win32/dpi.h"
 #include "win32/text.h"
 
 namespace win32 {
+
+void CMyList::Attach(HWND hwnd) {
+  m_hWnd = hwnd;
+  SetWindowSubclass(hwnd, &CMyList::SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK CMyList::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR self) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &CMyList::SubclassProc, 0);
+  const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  // Per-monitor v2: the dialog manager has given the list the font of the
+  // new DPI, and the control may have scaled its columns on its own; the
+  // widths are set from their 96-DPI values, so they are right either way.
+  if (message == WM_DPICHANGED_AFTERPARENT) {
+    reinterpret_cast<CMyList*>(self)->OnDpiChanged(DpiOfWindow(hwnd));
+  }
+  return result;
+}
 
 void CMyList::InsertColumn(int index, const wchar_t* heading, int width, int subItem) {
   LVCOLUMNW column{};
   column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
   column.fmt = LVCFMT_LEFT;
-  column.cx = width;
+  column.cx = ScaleToDpi(width, DpiOfWindow(m_hWnd));
   column.pszText = const_cast<wchar_t*>(heading);
   if (subItem >= 0) {
     column.mask |= LVCF_SUBITEM;
     column.iSubItem = subItem;
   }
-  SendMessageW(m_hWnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(&column));
+  const auto at = SendMessageW(m_hWnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
+                               reinterpret_cast<LPARAM>(&column));
+  if (at < 0) return;
+  m_columnWidths.insert(
+      m_columnWidths.begin() + std::min(static_cast<std::size_t>(at), m_columnWidths.size()),
+      width);
+}
+
+void CMyList::OnDpiChanged(UINT dpi) {
+  for (std::size_t i = 0; i < m_columnWidths.size(); ++i) {
+    SendMessageW(m_hWnd, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(ScaleToDpi(m_columnWidths[i], dpi), 0));
+  }
 }
 
 void CMyList::SetRows(std::vector<eskd::FileRow> rows) {

@@ -18,11 +18,16 @@ namespace win32 {
 class CMyList {
  public:
   // Operates the list-view control `hwnd` from now on.
-  void Attach(HWND hwnd) { m_hWnd = hwnd; }
+  void Attach(HWND hwnd);
   HWND Handle() const { return m_hWnd; }
 
-  // Appends a left-aligned column; a negative `subItem` sets none.
+  // Appends a left-aligned column; a negative `subItem` sets none. The
+  // width is in pixels of a 96-DPI screen: the column is as wide at the
+  // list's DPI.
   void InsertColumn(int index, const wchar_t* heading, int width, int subItem);
+  // The list's window has moved to a screen of `dpi`: the columns take
+  // their widths for it.
+  void OnDpiChanged(UINT dpi);
 
   // Replaces every row, with the selection. The rows stand in the order
   // given; each list item carries its index into `rows`, so that what is
@@ -58,11 +63,16 @@ class CMyList {
   // The row behind list item `item`, if the item exists.
   std::optional<std::size_t> RowOfItem(int item) const;
   static int CALLBACK CompareRows(LPARAM row1, LPARAM row2, LPARAM);
+  // The list's own messages, before the control's handling.
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
 
   // Whether the mouse is over the list or its header.
   bool MouseOver() const;
 
   HWND m_hWnd = nullptr;
+  // Each column's width at 96 DPI, by column index.
+  std::vector<int> m_columnWidths;
   std::vector<eskd::FileRow> m_rows;
   bool m_bBusy = false;
 };

@@ -83,6 +83,15 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // what is under way has ended.
       if (wParam) PostMessageW(m_hWnd, WM_APP_REPLAY_PRESSES, 0, 0);
       return FALSE;
+    case WM_DPICHANGED: {
+      // The columns and icons follow the screen's DPI; the window takes the
+      // rectangle Windows suggests.
+      m_listFiles.OnDpiChanged(HIWORD(wParam));
+      const BOOL scaled = m_dpi.OnDpiChanged(wParam, lParam);
+      m_hIcon = m_dpi.BigIcon();
+      return scaled;
+    }
+    case WM_DESTROY: m_names.Clear(); return FALSE;
     case WM_APP_READ_ENDED: OnReadEnded(); return TRUE;
     case WM_APP_REPLAY_PRESSES: ReplayPresses(); return TRUE;
     case WM_DRAWITEM:
@@ -105,8 +114,14 @@ BOOL CVORANTDlg::OnInitDialog() {
       AppendMenuW(menu, MF_STRING, IDM_ABOUT, text);
     }
   }
-  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  // The large and the small icon at the system's sizes for the window's DPI.
+  m_dpi.Init(m_hWnd, IDI_MAIN);
+  m_hIcon = m_dpi.BigIcon();
+  // The folder field follows a group box and the list an edit, so Windows
+  // names neither from the template: they are named after the group box's
+  // caption and what they list.
+  m_names.Set(GetDlgItem(m_hWnd, IDC_FOLDER), Widen(MAIN_FOLDER_GROUP_TEXT).c_str());
+  m_names.Set(m_listFiles.Handle(), kFileListName);
   SendMessageW(m_editOrgNr, EM_LIMITTEXT, eskd::kFilterMaxChars, 0);
 
   Apply(m_behaviour.InitDialog());
@@ -214,9 +229,11 @@ BOOL CVORANTDlg::OnPaint() {
   SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   RECT client;
   GetClientRect(m_hWnd, &client);
-  const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
-  const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
-  DrawIcon(dc, x, y, m_hIcon);
+  const int cx = SystemMetricForDpi(SM_CXICON, m_dpi.Dpi());
+  const int cy = SystemMetricForDpi(SM_CYICON, m_dpi.Dpi());
+  const int x = (client.right - client.left - cx + 1) / 2;
+  const int y = (client.bottom - client.top - cy + 1) / 2;
+  DrawIconEx(dc, x, y, m_hIcon, cx, cy, 0, nullptr, DI_NORMAL);
   EndPaint(m_hWnd, &paint);
   return TRUE;
 }

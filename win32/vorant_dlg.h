@@ -6,6 +6,8 @@
 
 #include "config/settings_source.h"
 #include "dialog/behaviour.h"
+#include "win32/accessible.h"
+#include "win32/dpi.h"
 #include "win32/my_list.h"
 
 namespace win32 {
@@ -69,6 +71,10 @@ class CVORANTDlg {
   CMyList m_listFiles;
   bool m_bColumnsAdded = false;
   HICON m_hIcon = nullptr;
+  // The window's DPI, its icons for it, and the names screen readers say
+  // for the folder field and the list.
+  DialogDpi m_dpi;
+  AccessibleNames m_names;
 };
 
 }  // namespace win32
