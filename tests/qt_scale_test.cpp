@@ -50,12 +50,17 @@ int ScreenIndex() {
   return text && *text ? std::atoi(text) : 0;
 }
 
-// Saves `image` as NAME-RATIO.png in VORANT_SHOT_DIR, when one is named.
+// Saves `image` as NAME-PLATFORM[-screenN]-RATIO.png in VORANT_SHOT_DIR,
+// when one is named.
 void KeepShot(const QImage& image, const QString& name, double ratio) {
   const char* dir = std::getenv("VORANT_SHOT_DIR");
   if (!dir || !*dir) return;
   QDir().mkpath(QString::fromLocal8Bit(dir));
-  const QString platform = QGuiApplication::platformName();
+  // The screen's number, where the test was told which one to use.
+  QString platform = QGuiApplication::platformName();
+  if (const char* screen = std::getenv("VORANT_SCALE_SCREEN"); screen && *screen) {
+    platform += QStringLiteral("-screen") + QString::fromLocal8Bit(screen);
+  }
   const QString file = QStringLiteral("%1/%2-%3-%4.png")
                            .arg(QString::fromLocal8Bit(dir), name, platform)
                            .arg(ratio, 0, 'f', 2);
