@@ -47,9 +47,16 @@ class AccessibilityTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog_->Reading(); }, 20000));
   }
 
-  static QString Name(QObject* object) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
-    return a ? a->text(QAccessible::Name) : QStringLiteral("(no interface)");
+  // The names of a cell's column headings. Qt makes each heading's
+  // interface anew for the asker and keeps it nowhere: once registered it
+  // is deleted like any other.
+  static QStringList Headings(QAccessibleTableCellInterface* cell) {
+    QStringList names;
+    for (QAccessibleInterface* heading : cell->columnHeaderCells()) {
+      names << heading->text(QAccessible::Name);
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(heading));
+    }
+    return names;
   }
 
   TempDir folder_;
@@ -139,9 +146,7 @@ TEST_F(AccessibilityTest, RowsAreReadAsFourCellsWithTheirHeadingsAndTheSelectedO
       EXPECT_EQ(cell->state().selected, row == 1);
       QAccessibleTableCellInterface* c = cell->tableCellInterface();
       ASSERT_NE(c, nullptr);
-      const QList<QAccessibleInterface*> header = c->columnHeaderCells();
-      ASSERT_EQ(header.size(), 1);
-      EXPECT_EQ(header[0]->text(QAccessible::Name), headings[column]);
+      EXPECT_EQ(Headings(c), QStringList{headings[column]});
     }
   }
   EXPECT_EQ(table->selectedRows(), QList<int>{1});
