@@ -49,6 +49,11 @@ void CAboutDlg::keyPressEvent(QKeyEvent* event) {
     emit HelpRequested();
     return;
   }
+  // Alt+F4 closes as Escape does, also where no window manager takes it.
+  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+    reject();
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include "qt/qt_windows1252.h"
@@ -71,9 +73,36 @@ class FixedRowDelegate : public QStyledItemDelegate {
   }
 };
 
+// A header drawn across the whole list: past the last column it draws one
+// more, empty section, as a list view's header does, so that the bar does
+// not stop short of the list's right edge. The columns keep their widths.
+class ListHeader : public QHeaderView {
+ public:
+  explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QHeaderView::paintEvent(event);
+    const int end =
+        count() == 0 ? 0 : sectionViewportPosition(count() - 1) + sectionSize(count() - 1);
+    const QRect rest = QRect(end, 0, viewport()->width() - end, viewport()->height());
+    if (rest.width() <= 0 || !rest.intersects(event->rect())) return;
+    QPainter painter(viewport());
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rest;
+    option.section = count();
+    option.position = QStyleOptionHeader::End;
+    option.state |= QStyle::State_Raised | QStyle::State_Horizontal;
+    if (isEnabled()) option.state |= QStyle::State_Enabled;
+    style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+  }
+};
+
 }  // namespace
 
 CMyList::CMyList(QWidget* parent) : QTreeView(parent) {
+  setHeader(new ListHeader(this));
   setModel(&model_);
   setItemDelegate(new FixedRowDelegate(this));
   setRootIsDecorated(false);
@@ -91,10 +120,6 @@ CMyList::CMyList(QWidget* parent) : QTreeView(parent) {
   header()->setStretchLastSection(false);
   header()->setMinimumSectionSize(0);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  // The strip of header beyond the last column looks like header, not like
-  // the white of the rows.
-  header()->viewport()->setBackgroundRole(QPalette::Button);
-  header()->viewport()->setAutoFillBackground(true);
 }
 
 void CMyList::InsertColumn(const QString& heading, int width) {
@@ -149,6 +174,20 @@ void CMyList::DrawItem(QPainter& painter, int row, bool selected, const QRect& r
     painter.restore();
   }
   painter.restore();
+}
+
+void CMyList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QTreeView::selectionChanged(selected, deselected);
+  // The view repaints only the cells of a row whose selection changed; the
+  // row is drawn on past the last column, and that part must follow too.
+  for (const QItemSelection* ranges : {&selected, &deselected}) {
+    for (const QItemSelectionRange& range : *ranges) {
+      const QRect top = visualRect(model_.index(range.top(), 0));
+      const QRect bottom = visualRect(model_.index(range.bottom(), 0));
+      if (!top.isValid() || !bottom.isValid()) continue;
+      viewport()->update(QRect(0, top.top(), viewport()->width(), bottom.bottom() - top.top() + 1));
+    }
+  }
 }
 
 void CMyList::focusInEvent(QFocusEvent* event) {

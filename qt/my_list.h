@@ -74,6 +74,7 @@ class CMyList : public QTreeView {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,

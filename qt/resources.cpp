@@ -11,6 +11,10 @@ namespace qt {
 QIcon ProgramIcon() {
   static const bool initialised = (InitResources(), true);
   (void)initialised;
+  // Drawn from the SVG, sharp at every size and screen scale, where Qt's
+  // SVG icon engine is installed; else the pictures drawn for four sizes.
+  QIcon svg(QStringLiteral(":/vorant/vorant.svg"));
+  if (!svg.isNull() && !svg.pixmap(QSize(16, 16)).isNull()) return svg;
   QIcon icon;
   for (int size : {16, 32, 48, 256}) {
     icon.addFile(QStringLiteral(":/vorant/icons/vorant-%1.png").arg(size), QSize(size, size));

@@ -83,14 +83,20 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
   m_editFolder = new QLineEdit(this);
   m_editFolder->setGeometry(du.Rect(MAIN_FOLDER_RECT));
   m_editFolder->setReadOnly(true);
+  // A screen reader says the field's name: the folder field is named by
+  // the caption of the box around it, the filter by its label, the list by
+  // what it holds.
+  m_editFolder->setAccessibleName(FromUtf8(MAIN_FOLDER_GROUP_TEXT));
   m_btnBrowse = MakeButton(FromUtf8(MAIN_BROWSE_TEXT), du.Rect(MAIN_BROWSE_RECT), this);
   MakeGroupBox(FromUtf8(MAIN_FILTER_GROUP_TEXT), du.Rect(MAIN_FILTER_GROUP_RECT), this);
   auto* label = new QLabel(FromUtf8(MAIN_ORGNR_LABEL_TEXT), this);
   label->setGeometry(du.Rect(MAIN_ORGNR_LABEL_RECT));
   m_editOrgNr = new QLineEdit(this);
   m_editOrgNr->setGeometry(du.Rect(MAIN_ORGNR_RECT));
+  label->setBuddy(m_editOrgNr);
   m_listFiles = new qt::CMyList(this);
   m_listFiles->setGeometry(du.Rect(MAIN_FILELIST_RECT));
+  m_listFiles->setAccessibleName(QStringLiteral("eSKD-filer"));
   m_btnAdapt = MakeButton(FromUtf8(MAIN_ADAPT_TEXT), du.Rect(MAIN_ADAPT_RECT), this);
   m_btnClose = MakeButton(FromUtf8(MAIN_CLOSE_TEXT), du.Rect(MAIN_CLOSE_RECT), this);
   setFixedSize(du.Size(MAIN_SIZE));
@@ -221,6 +227,11 @@ void CVORANTDlg::keyPressEvent(QKeyEvent* event) {
   // F1 reaches the dialog from every control: none of them takes it.
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
     OnHelp(this);
+    return;
+  }
+  // Alt+F4 closes as Escape does, also where no window manager takes it.
+  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+    reject();
     return;
   }
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

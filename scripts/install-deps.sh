@@ -25,16 +25,22 @@ base=(build-essential cmake ninja-build pkg-config)
 packages_of() {
   case "$1" in
   run)
-    printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    # libqt6svg6 holds Qt's SVG icon engine: the program's icon is drawn
+    # from its SVG at every screen scale.
+    printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n \
+      libqt6svg6
     ;;
   test)
     packages_of run
     # GoogleTest and Google Benchmark; clang and its runtimes for the
     # fuzz targets (the sanitizer build uses gcc's); FUSE for the tests that
     # need a slow or odd file system; locales for a Swedish collation; an X
-    # server for the dialog's tests on a real screen.
+    # server for the dialog's tests on a real screen; a D-Bus session, the
+    # accessibility bus and a reader's library to read the dialog as a
+    # screen reader does.
     printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-      fuse3 libfuse3-dev bindfs locales xvfb xauth
+      fuse3 libfuse3-dev bindfs locales xvfb xauth \
+      dbus-x11 at-spi2-core python3-pyatspi
     ;;
   windows)
     printf '%s\n' "${base[@]}"

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -270,6 +271,81 @@ TEST_F(MyListTest, TheFirstDownAfterTheFocusArrivesSelectsTheFirstRow) {
     for (Qt::Key key : c.keys) QTest::keyClick(&list_, key);
     EXPECT_EQ(list_.SelectedRow(), c.selected);
   }
+}
+
+// What the screen holds, as the window last painted it: a fresh grab() would
+// paint the widget anew and hide a region that was never repainted.
+QImage OnScreen(QWidget* widget) {
+  QWidget* window = widget->window();
+  const QPoint at = widget->mapTo(window, QPoint(0, 0));
+  QCoreApplication::processEvents();
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(MyListTest, TheWholeRowFollowsTheSelectionAlsoPastTheLastColumn) {
+  Columns({100, 80});
+  list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
+  list_.resize(400, 200);
+  list_.show();
+  list_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  const QRect row1 = list_.visualRect(list_.Model().index(1, 0));
+  const int strip = list_.viewport()->width() - 5;  // right of the last column
+  ASSERT_GT(strip, list_.header()->length());
+  auto strip_colour = [&] {
+    return OnScreen(list_.viewport()).pixelColor(strip, row1.center().y());
+  };
+
+  QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, row1.center());
+  ASSERT_EQ(list_.SelectedRow(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return strip_colour() == kHighlight; }, 2000));
+
+  // Ctrl+Space takes the selection away; the row keeps the focus and looks
+  // like any other row, from side to side.
+  QTest::keyClick(list_.viewport(), Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(list_.SelectedRow(), std::nullopt);
+  ASSERT_EQ(list_.currentIndex().row(), 1);
+  QTest::qWait(50);
+  const QImage image = OnScreen(list_.viewport());
+  EXPECT_EQ(image.pixelColor(strip, row1.center().y()), kBase);
+  const QRect row2 = list_.visualRect(list_.Model().index(2, 0));
+  const int right = list_.viewport()->width() - list_.header()->length();
+  EXPECT_EQ(image.copy(list_.header()->length(), row1.top(), right, row1.height()),
+            image.copy(list_.header()->length(), row2.top(), right, row2.height()));
+
+  // Selecting again by key marks the strip again.
+  QTest::keyClick(list_.viewport(), Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(list_.SelectedRow(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return strip_colour() == kHighlight; }, 2000));
+}
+
+TEST_F(MyListTest, TheHeaderIsDrawnAcrossTheWholeListAndTheColumnsKeepTheirWidths) {
+  Columns({280, 80, 50, 75});
+  list_.resize(600, 200);
+  list_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list_));
+  QHeaderView* header = list_.header();
+  ASSERT_GT(header->viewport()->width(), header->length() + 20);
+
+  const QImage image = OnScreen(header->viewport());
+  // A column of pixels inside the last section, right of its heading, and
+  // one past the last section: both are header, drawn the same way.
+  const int inside = header->sectionViewportPosition(3) + header->sectionSize(3) - 8;
+  const int past = header->viewport()->width() - 8;
+  ASSERT_LT(QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("C")) + 4,
+            header->sectionSize(3) - 8);
+  auto column = [&](int x) {
+    std::vector<QRgb> pixels;
+    for (int y = 0; y < image.height(); ++y) pixels.push_back(image.pixel(x, y));
+    return pixels;
+  };
+  EXPECT_EQ(column(past), column(inside));
+  const int widths[] = {280, 80, 50, 75};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(header->sectionSize(i), widths[i]) << "column " << i;
+  EXPECT_EQ(header->count(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+#!/usr/bin/python3
+"""The dialog read as a screen reader reads it: through the AT-SPI bus.
+
+    qt_atspi_test.py VORANT EXAMPLES_FOLDER
+
+Starts an X server (Xvfb), a D-Bus session (dbus-launch) whose accessibility
+bus the session starts on demand, and the dialog with Qt's bridge to that
+bus switched on, listing the eSKD files of EXAMPLES_FOLDER. Then walks the
+dialog's tree as a reader does and fails on a control without a name, on a
+wrong name, on a list whose cells or headings cannot be read, and on a
+selected row that is not reported selected.
+
+Exits 77 (skipped) with the reason where there is no bus or no reader
+library to read it with; cleans up every process it started.
+"""
+
+import importlib.util
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TIMEOUT = 120  # the whole test, whatever hangs
+
+
+def skip(reason):
+    print(f"SKIPPED: {reason}", flush=True)
+    sys.exit(SKIP)
+
+
+def wait_for(predicate, seconds, step=0.2):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Session:
+    """Xvfb, a D-Bus session and the dialog; stopped in reverse order."""
+
+    def __init__(self):
+        self.procs = []
+        self.dbus_pid = None
+        self.tmp = tempfile.mkdtemp(prefix="vorant-atspi-")
+
+    def start_x(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.procs.append(xvfb)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            signal.alarm(30)
+            number = pipe.readline().strip()
+            signal.alarm(TIMEOUT)
+        if not number:
+            raise RuntimeError("Xvfb started no display")
+        os.environ["DISPLAY"] = ":" + number.decode()
+
+    def start_dbus(self):
+        out = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True,
+                             timeout=30)
+        if out.returncode != 0:
+            return False
+        for line in out.stdout.splitlines():
+            if "=" not in line:
+                continue
+            name, _, value = line.rstrip(";").partition("=")
+            value = value.strip("'")
+            if name == "DBUS_SESSION_BUS_ADDRESS":
+                os.environ[name] = value
+            elif name == "DBUS_SESSION_BUS_PID":
+                self.dbus_pid = int(value)
+        return "DBUS_SESSION_BUS_ADDRESS" in os.environ and self.dbus_pid is not None
+
+    def a11y_bus(self):
+        """The accessibility bus's address, as the session gives it to a reader."""
+        try:
+            out = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                capture_output=True, text=True, timeout=20)
+        except (OSError, subprocess.TimeoutExpired):
+            return None
+        address = out.stdout.strip()
+        return address if out.returncode == 0 and address else None
+
+    def start_dialog(self, vorant, examples):
+        # The dialog's start folder is C:\ of a Wine prefix of its own.
+        prefix = os.path.join(self.tmp, "prefix")
+        drive = os.path.join(prefix, "drive_c")
+        os.makedirs(os.path.join(prefix, "dosdevices"))
+        shutil.copytree(examples, drive)
+        os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+        env = dict(os.environ, WINEPREFIX=prefix, HOME=self.tmp, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=self.tmp)
+        env.pop("QT_ACCESSIBILITY", None)
+        self.procs.append(subprocess.Popen([vorant], env=env))
+        return drive
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        if self.dbus_pid:
+            # The session bus; the accessibility bus it started ends with it.
+            try:
+                os.kill(self.dbus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def walk(node, path, out):
+    """Every showing node of the tree below `node`, with its path."""
+    if node is None:
+        return
+    out.append((path, node))
+    for i in range(node.childCount):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:  # a child that went away while read
+            continue
+        walk(child, f"{path}/{i}", out)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    vorant, examples = sys.argv[1], sys.argv[2]
+    for tool in ("Xvfb", "dbus-launch", "dbus-send"):
+        if not shutil.which(tool):
+            skip(f"{tool} is not installed")
+    if importlib.util.find_spec("pyatspi") is None:
+        skip("python3-pyatspi is not installed")
+
+    failures = []
+
+    def check(ok, what):
+        print(("ok    " if ok else "FAIL  ") + what, flush=True)
+        if not ok:
+            failures.append(what)
+
+    session = Session()
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(TimeoutError("test hung")))
+    signal.alarm(TIMEOUT)
+    try:
+        session.start_x()
+        if not session.start_dbus():
+            skip("no D-Bus session could be started (dbus-launch)")
+        if not wait_for(session.a11y_bus, 15, 0.5):
+            skip("the session starts no accessibility bus (at-spi2-core's bus launcher)")
+
+        # The reader's library connects on import, to the bus of this session.
+        import pyatspi
+
+        drive = session.start_dialog(vorant, examples)
+        desktop = pyatspi.Registry.getDesktop(0)
+
+        def application():
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.name == "vorant":
+                    return app
+            return None
+
+        app = wait_for(application, 30)
+        if app is None:
+            check(False, "the dialog shows up on the accessibility bus")
+            return 1
+
+        def dialog_with_rows():
+            nodes = []
+            walk(app, "vorant", nodes)
+            tables = [n for _, n in nodes if n.getRole() in (pyatspi.ROLE_TREE_TABLE,
+                                                            pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE)]
+            if tables and tables[0].queryTable().nRows == 3:
+                return nodes
+            return None
+
+        nodes = wait_for(dialog_with_rows, 30, 0.5)
+        if nodes is None:
+            check(False, "the list on the bus shows the folder's three rows")
+            return 1
+
+        # Every node a reader stops at says a name.
+        announced = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT,
+                     pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
+                     pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE_CELL,
+                     pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_LIST_ITEM,
+                     pyatspi.ROLE_COLUMN_HEADER, pyatspi.ROLE_TABLE_COLUMN_HEADER,
+                     pyatspi.ROLE_LABEL, pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME,
+                     pyatspi.ROLE_WINDOW, pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING,
+                     pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_COMBO_BOX}
+        controls = 0
+        for path, node in nodes:
+            if not node.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            if node.getRole() in announced:
+                controls += 1
+                check(bool(node.name.strip()),
+                      f"{path} ({node.getRoleName()}) has a name: {node.name!r}")
+
+        def find(role, name):
+            return [n for _, n in nodes if n.getRole() in role and n.name == name]
+
+        entry = (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT)
+        expected = [
+            (entry, "Sökväg till eSKD-filer"),
+            (entry, "Organisationsnr:"),
+            ((pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE), "eSKD-filer"),
+            ((pyatspi.ROLE_PUSH_BUTTON,), "Bläddra..."),
+            ((pyatspi.ROLE_PUSH_BUTTON,), "Anpassa eSKD-fil"),
+            ((pyatspi.ROLE_PUSH_BUTTON,), "Stäng"),
+        ]
+        for role, name in expected:
+            check(len(find(role, name)) == 1, f"one control named {name!r}")
+        folder = find(entry, "Sökväg till eSKD-filer")
+        if folder:
+            text = folder[0].queryText()
+            check(text.getText(0, -1) == drive, "the folder field reads the folder shown")
+
+        # The rows: four cells each, each with its heading.
+        table_node = find((pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE),
+                          "eSKD-filer")
+        if not table_node:
+            check(False, "the list can be read as a table")
+            return 1
+        table = table_node[0].queryTable()
+        check(table.nColumns == 4, f"the list has four columns ({table.nColumns})")
+        headings = []
+        for c in range(table.nColumns):
+            header = table.getColumnHeader(c)
+            headings.append(header.name if header else None)
+        check(headings == ["Filnamn", "Org.nr.", "Period", "Status"], f"headings {headings}")
+        rows = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)]
+                for r in range(table.nRows)]
+        check(rows[1] == ["moms_201412_556677-8899.xml", "556677-8899", "201412", "FEL"],
+              f"the second row reads as its four cells: {rows[1]}")
+
+        # The selected row is reported selected, and only that one.
+        check(table.addRowSelection(1), "a row can be selected through the bus")
+
+        def selected_cells():
+            return [(r, c) for r in range(table.nRows) for c in range(table.nColumns)
+                    if table.getAccessibleAt(r, c).getState().contains(pyatspi.STATE_SELECTED)]
+
+        wait_for(lambda: selected_cells() == [(1, c) for c in range(4)], 5)
+        check(selected_cells() == [(1, c) for c in range(4)],
+              f"the cells of the selected row are selected: {selected_cells()}")
+        check(list(table.getSelectedRows()) == [1],
+              f"the list reports row 1 selected: {list(table.getSelectedRows())}")
+        check(controls >= 9, f"the walk met the dialog's controls ({controls} named nodes)")
+    except TimeoutError as error:
+        check(False, str(error))
+    finally:
+        signal.alarm(0)
+        session.stop()
+    print(f"{len(failures)} failure(s)", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
