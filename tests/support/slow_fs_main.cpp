@@ -3,8 +3,9 @@
 // Mounts a slow view of folder SOURCE on the empty folder MOUNT_POINT, in
 // which every call waits MICROSECONDS, prints "ready" once it is mounted,
 // and serves it until SIGINT, SIGTERM or SIGHUP; then unmounts and ends.
-// With "gone", the view is a share that has gone away: every call waits
-// until SIGUSR1 lets the calls go (and the view answers from then on).
+// With "gone", the view starts as a share that has gone away: every call
+// waits until SIGUSR1 lets the calls go (and the view answers from then
+// on). SIGUSR2 takes the share away again.
 // For measurements and tests that run other programs (under Wine, say)
 // on a folder that answers as a file server does.
 #include <signal.h>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
   sigaddset(&ending, SIGUSR1);
+  sigaddset(&ending, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
   std::string why_not;
@@ -43,9 +45,9 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
   int signal = 0;
-  while (sigwait(&ending, &signal) == 0 && signal == SIGUSR1) {
-    std::fprintf(stderr, "slow_fs: %ld calls let go\n", fs->waiting());
-    fs->Gone(false);
+  while (sigwait(&ending, &signal) == 0 && (signal == SIGUSR1 || signal == SIGUSR2)) {
+    if (signal == SIGUSR1) std::fprintf(stderr, "slow_fs: %ld calls let go\n", fs->waiting());
+    fs->Gone(signal == SIGUSR2);
   }
   std::fprintf(stderr, "slow_fs: %ld calls, at most %ld at once\n", fs->calls(),
                fs->most_at_once());
