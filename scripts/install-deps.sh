@@ -32,9 +32,10 @@ packages_of() {
     # GoogleTest and Google Benchmark; clang and its runtimes for the
     # fuzz targets (the sanitizer build uses gcc's); FUSE for the tests that
     # need a slow or odd file system; locales for a Swedish collation; an X
-    # server for the dialog's tests on a real screen.
+    # server, a window manager and a key driver for the dialog's tests on a
+    # real screen.
     printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-      fuse3 libfuse3-dev bindfs locales xvfb xauth
+      fuse3 libfuse3-dev bindfs locales xvfb xauth openbox xdotool
     ;;
   windows)
     printf '%s\n' "${base[@]}"

@@ -368,12 +368,13 @@ gone_case() {  # gone_case WHAT GONE-AT-START
   sleep 0.5
   [ "$at_start" = yes ] || kill -USR2 "$slow_pid"
   keys Tab Tab
-  local start=$SECONDS
   xdotool type --delay 80 "5566"
+  # Each look of the probe takes Wine a moment to start; the field has the
+  # keys by the second look.
   patience=2 expect "$what: the field takes keys" 5566 text 1005
   keys alt+a Escape
-  wine "$probe" gone "$caption" 2 >/dev/null || fail "$what: the window stayed after Escape"
-  [ $((SECONDS - start)) -le 3 ] || fail "$what: typing and Escape took $((SECONDS - start)) s"
+  # Gone by the time the probe looks, or within a second after.
+  wine "$probe" gone "$caption" 1 >/dev/null || fail "$what: the window stayed after Escape"
   kill -0 "$vorant_pid" 2>/dev/null ||
     fail "$what: the program ended while the share kept its call (was the share ever asked?)"
   kill -USR1 "$slow_pid"
