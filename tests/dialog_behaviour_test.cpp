@@ -192,7 +192,7 @@ struct Window {
   dialog::Sequence sequence;
 };
 
-TEST(DialogSequence, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
+TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
   struct Case {
     const char* what;
     bool app_paths;                     // the App Paths entry leads to D:\Data
@@ -233,7 +233,7 @@ TEST(DialogSequence, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
   }
 }
 
-TEST(DialogSequence, OnAGoneShareTheWindowWaitsForNothingAndFillsFolderAndListOnce) {
+TEST(DialogBehaviour, OnAGoneShareTheWindowWaitsForNothingAndFillsFolderAndListOnce) {
   AwaitNoThreads();
   testing_fixture::TempDir share;
   share.Write("a.xml", Upload("3.0", "556677-8899"));
@@ -273,7 +273,7 @@ TEST(DialogSequence, OnAGoneShareTheWindowWaitsForNothingAndFillsFolderAndListOn
   EXPECT_EQ(Names(window.view.rows), std::vector<std::string>{"a.xml"});
 }
 
-TEST(DialogSequence, EveryFilterChangeRereadsWithTheTextInWindows1252) {
+TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
   testing_fixture::TempDir folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
   folder.Write("b.xml", Upload("6.0", "212000-1355"));
@@ -314,7 +314,7 @@ TEST(DialogSequence, EveryFilterChangeRereadsWithTheTextInWindows1252) {
   }
 }
 
-TEST(DialogSequence, AConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
+TEST(DialogBehaviour, AConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
   testing_fixture::TempDir start, other;
   start.Write("a.xml", Upload("3.0", "556677-8899"));
   other.Write("b.xml", Upload("3.0", "556677-8899"));
@@ -350,7 +350,7 @@ TEST(DialogSequence, AConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
   }
 }
 
-TEST(DialogSequence, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsThread) {
+TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsThread) {
   testing_fixture::TempDir folder;
   folder.Write("fel.xml", Upload("3.0", "556677-8899"));
   folder.Write("\xC3\x85re ok.xml", Upload("6.0", "556677-8899"));
@@ -423,7 +423,7 @@ TEST(DialogSequence, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsThr
   EXPECT_EQ(copy->status, "OK");
 }
 
-TEST(DialogSequence, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText) {
+TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText) {
   AwaitNoThreads();
   testing_fixture::TempDir folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
@@ -468,7 +468,7 @@ TEST(DialogSequence, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText
   AwaitNoThreads();
 }
 
-TEST(DialogSequence, PressesDuringAReadActAfterItsRowsInTheOrderPressed) {
+TEST(DialogBehaviour, PressesDuringAReadActAfterItsRowsInTheOrderPressed) {
   testing_fixture::TempDir folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
   FakeSettings settings;
@@ -503,7 +503,7 @@ TEST(DialogSequence, PressesDuringAReadActAfterItsRowsInTheOrderPressed) {
   EXPECT_EQ(window.view.log.back(), "message Ingen fil vald");
 }
 
-TEST(DialogSequence, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
+TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
   AwaitNoThreads();
   testing_fixture::TempDir share;
   share.Write("a.xml", Upload("3.0", "556677-8899"));
@@ -552,7 +552,7 @@ TEST(DialogSequence, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
   }
 }
 
-TEST(DialogSequence, ClosingDuringAnAdaptationEndsTheWindowOnceTheCopyIsDone) {
+TEST(DialogBehaviour, ClosingDuringAnAdaptationEndsTheWindowOnceTheCopyIsDone) {
   testing_fixture::TempDir folder;
   folder.Write("fel.xml", Upload("3.0", "556677-8899"));
   FakeSettings settings;
