@@ -35,14 +35,13 @@ fail() {
   exit 1
 }
 
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display number nobody uses and says which, once it is
+# ready: other programs on the machine may be choosing one at the same time.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 
@@ -69,7 +68,9 @@ run_case() {  # run_case WHAT GONE-AT-START
   WINEPREFIX="$prefix" HOME="$work/home" QT_QPA_PLATFORM=xcb "$vorant" >"$work/vorant.log" 2>&1 &
   vorant_pid=$!
   timeout 10 xdotool search --sync --onlyvisible --name "^Anpassa filer f" windowactivate --sync \
-    >/dev/null || fail "$what: no window within 10 s"
+    >/dev/null || fail "$what: no window within 10 s: $(cat "$work/vorant.log")
+$(for t in /proc/$vorant_pid/task/*; do echo "$(cat $t/comm) $(cat $t/wchan)"; done)
+$(xdotool search --name . getwindowname %@ 2>&1)"
   [ $((SECONDS - started)) -le 5 ] || fail "$what: the window took $((SECONDS - started)) s"
   if [ "$at_start" = no ]; then
     sleep 1  # the list is read while the share answers
