@@ -4,8 +4,12 @@
 // listing of the same folder and filter. And one key from its event to the
 // filter field painted with it while a read of a slow folder runs (a file
 // server 2 ms away, 1,000 files), against the same on an empty folder.
+// And a fresh dialog from show() to its window painted, with its start
+// folder on a share that has gone away (the lookup's calls never return
+// while it is measured), against the same with the start on an empty folder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,10 +21,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "config/settings_source.h"
+#include "config/wine_prefix_source.h"
+#include "dialog/sequence.h"
 #include "eskd/listing.h"
 #include "qt/dir_dialog.h"
 #include "qt/message_boxes.h"
@@ -52,6 +59,12 @@ class FixedChooser : public qt::FolderChooser {
   std::optional<QString> ChooseFolder(const qt::FolderRequest&) override { return folder; }
 };
 
+// Lets the window take its messages until the read in progress has put
+// its rows into the list.
+void WaitForRows(const qt::CVORANTDlg& dlg) {
+  while (dlg.Reading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // One application and one dialog, shown offscreen and pointed at the
 // generated folder through its own browse command.
 struct Dialog {
@@ -69,19 +82,13 @@ struct Dialog {
         settings(StartingIn(start)),
         dlg(settings, messages, chooser) {
     dlg.show();
-    QApplication::processEvents();
+    WaitForRows(dlg);
     chooser.folder = QString::fromStdString(folder);
     dlg.OnBrowse();
-    QApplication::processEvents();
+    WaitForRows(dlg);
     if (dlg.Folder() != folder) throw std::runtime_error("the dialog did not take the folder");
   }
 };
-
-// Lets the window take its messages until the read in progress has put
-// its rows into the list.
-void WaitForRows(const qt::CVORANTDlg& dlg) {
-  while (dlg.Reading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // A dialog that starts in `folder` and has read it.
 struct EchoDialog {
@@ -139,7 +146,8 @@ void RefreshList(benchmark::State& state) {
   d.dlg.OrgNrField()->clear();
   QApplication::processEvents();
   for (auto _ : state) {
-    d.dlg.RefreshList();
+    // The filter's text again: the folder is read again under it.
+    d.dlg.OnChangeOrgNr();
     WaitForRows(d.dlg);
     QApplication::processEvents();  // the rows laid out and painted
   }
@@ -190,6 +198,56 @@ void KeystrokeEcho(benchmark::State& state, EchoDialog* d) {
   state.counters["reading"] = reading ? 1 : 0;
 }
 
+// A Wine prefix whose Windows folder's profile names E:\B, with drive E:
+// on a share that has gone away: the start folder's lookup waits on it.
+struct GoneShareStart {
+  testing_fixture::SlowFolder share{std::chrono::microseconds(0)};
+  testing_fixture::TempDir prefix, home;
+  std::unique_ptr<config::WinePrefixSource> settings;
+
+  GoneShareStart() {
+    if (!share.fs()) return;
+    prefix.MakeDir("drive_c/windows");
+    prefix.MakeDir("dosdevices");
+    if (::symlink("../drive_c", prefix.Path("dosdevices/c:").c_str()) != 0 ||
+        ::symlink(share.view().c_str(), prefix.Path("dosdevices/e:").c_str()) != 0) {
+      return;
+    }
+    prefix.Write("system.reg", "WINE REGISTRY Version 2\n");
+    prefix.Write("drive_c/windows/lumobok.ini", "[Company]\r\nPath=E:\\B\r\n");
+    share.fs()->Gone(true);
+    settings = std::make_unique<config::WinePrefixSource>(prefix.path(), home.path());
+  }
+  // The share answers again: the lookups end before it is unmounted.
+  ~GoneShareStart() {
+    if (share.fs()) share.fs()->Gone(false);
+    while (dialog::ThreadsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+std::unique_ptr<GoneShareStart> g_gone;
+
+// From show() to the window painted, for a fresh dialog that starts over
+// `settings`; it is closed after each measurement.
+void StartShown(benchmark::State& state, const config::SettingsSource* settings) {
+  if (!settings) {
+    state.SkipWithError("the slow file system cannot be mounted here");
+    return;
+  }
+  NoMessages messages;
+  FixedChooser chooser;
+  bool empty_field = true;
+  for (auto _ : state) {
+    qt::CVORANTDlg dlg(*settings, messages, chooser);
+    dlg.show();
+    QApplication::processEvents();  // shown and painted
+    state.PauseTiming();
+    empty_field = empty_field && (dlg.FolderField()->text().isEmpty() || !dlg.Reading());
+    dlg.reject();
+    state.ResumeTiming();
+  }
+  if (!empty_field) state.SkipWithError("the folder field was filled before the list");
+}
+
 void Register() {
   auto add = [](const char* name, auto fn) {
     bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
@@ -211,6 +269,27 @@ void Register() {
         new EchoDialog(bench_fixture::CachedFolder(0, bench_settings::Seed()));
     KeystrokeEcho(s, empty);
   });
+  // Each measurement leaves one lookup waiting on the share until the end:
+  // a few measurements only.
+  auto add_start = [](const char* name, auto fn) {
+    bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+  };
+  add_start("Dialog/start-shown-gone-share", [](benchmark::State& s) {
+    if (!g_gone) g_gone = std::make_unique<GoneShareStart>();
+    StartShown(s, g_gone->settings.get());
+  });
+  add_start("Dialog/start-shown-empty-folder", [](benchmark::State& s) {
+    static const testing_fixture::FakeSettings* empty = new testing_fixture::FakeSettings(
+        StartingIn(bench_fixture::CachedFolder(0, bench_settings::Seed())));
+    StartShown(s, empty);
+  });
+  bench_ratios::Compare("start shown, gone share vs empty folder", "Dialog/start-shown-gone-share",
+                        "Dialog/start-shown-empty-folder", 1.5);
   bench_ratios::Compare("RefreshList vs core listing, 10000 files", "Dialog/RefreshList",
                         "Dialog/core-listing", 1.2);
   bench_ratios::Compare("typed \"5\" vs core listing under \"5\"", "Dialog/typed-character",
@@ -240,5 +319,6 @@ int main(int argc, char** argv) {
   Register();
   const int code = bench_ratios::Main(argc, argv);
   g_slow.reset();
+  g_gone.reset();
   return code;
 }

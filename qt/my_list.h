@@ -64,7 +64,6 @@ class CMyList : public QTreeView {
   // rows, and a click or key selects nothing: the rows are about to be
   // replaced.
   void SetBusy(bool busy);
-  bool Busy() const { return busy_; }
 
   // Paints row `row` into `rect` on `painter`: the whole rectangle in the
   // highlight or base colour, then each column's text from its cell's

@@ -1,14 +1,16 @@
 #include "qt/vorant_app.h"
 
+#include <cstdlib>
 #include <memory>
 
-#include "qt/message_boxes.h"
-#include "qt/resources.h"
-#include "qt/vorant_dlg.h"
 #include "config/settings_source.h"
+#include "dialog/sequence.h"
 #include "eskd/texts.h"
 #include "qt/dir_dialog.h"
+#include "qt/message_boxes.h"
 #include "qt/qt_swedish.h"
+#include "qt/resources.h"
+#include "qt/vorant_dlg.h"
 
 namespace qt {
 
@@ -29,6 +31,9 @@ bool CVORANTApp::InitInstance() {
   qt::QtFolderChooser chooser;
   CVORANTDlg dialog(*settings, messages, chooser);
   dialog.exec();
+  // The window has gone. A read that a share which has gone away keeps
+  // blocked is not waited for: it only reads, and every copy was finished.
+  if (dialog::ThreadsInFlight() > 0) std::_Exit(0);
   return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -65,14 +66,9 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
                        qt::FolderChooser& chooser, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      // The read's thread only posts: the rows are taken on this thread.
-      behaviour_(settings,
-                 [this] {
-                   QMetaObject::invokeMethod(
-                       this, [this] { OnReadEnded(); }, Qt::QueuedConnection);
-                 }),
       messages_(messages),
-      chooser_(chooser) {
+      chooser_(chooser),
+      sequence_(settings, *this) {
   setWindowTitle(Caption());
   setFont(DialogFont());
   const DialogUnits du = DialogUnits::ForFont(font());
@@ -118,96 +114,91 @@ void CVORANTDlg::setVisible(bool visible) {
 }
 
 void CVORANTDlg::OnInitDialog() {
-  UpdateData();
   setWindowIcon(m_hIcon);
   m_editOrgNr->setMaxLength(static_cast<int>(eskd::kFilterMaxChars));
-  Apply(behaviour_.InitDialog());
-}
-
-void CVORANTDlg::UpdateData() {
-  m_editFolder->setText(QFile::decodeName(QByteArray::fromStdString(behaviour_.Folder())));
-  m_editFolder->setCursorPosition(0);
-}
-
-void CVORANTDlg::Apply(const dialog::Reaction& reaction) {
-  if (reaction.message) {
-    messages_.Show(this, Caption(), FromUtf8(reaction.message->text), reaction.message->icon);
-  }
-  if (reaction.show_folder) UpdateData();
-  if (reaction.refresh) RefreshList();
-}
-
-void CVORANTDlg::RefreshList() {
   if (!m_bColumnsAdded) {
     m_bColumnsAdded = true;
     for (const dialog::Column& column : dialog::kColumns) {
       m_listFiles->InsertColumn(FromUtf8(column.heading), column.width);
     }
   }
-  behaviour_.StartRead();
-  m_listFiles->SetBusy(true);
+  // The window shows at once; the folder field stays empty until the start
+  // folder has been looked up and read.
+  sequence_.Start();
 }
 
-void CVORANTDlg::OnReadEnded() {
-  std::optional<std::vector<eskd::FileRow>> rows = behaviour_.ReadEnded();
-  if (!rows) return;
-  m_listFiles->SetBusy(false);
-  m_listFiles->SetRows(std::move(*rows));
-  ReplayPresses();
+void CVORANTDlg::Post() {
+  // From any thread: the sequence's work is taken on this thread.
+  QMetaObject::invokeMethod(
+      this, [this] { OnWake(); }, Qt::QueuedConnection);
 }
 
-void CVORANTDlg::ReplayPresses() {
-  // A press waits while the About box or a message is open over the
-  // dialog, as it would have waited behind them.
+void CVORANTDlg::OnWake() {
+  sequence_.Wake();
+  if (wait_loop_ && (*wait_done_)()) wait_loop_->quit();
+}
+
+void CVORANTDlg::ShowFolder(const std::string& folder) {
+  m_editFolder->setText(QFile::decodeName(QByteArray::fromStdString(folder)));
+  m_editFolder->setCursorPosition(0);
+}
+
+void CVORANTDlg::SetBusy(bool busy) { m_listFiles->SetBusy(busy); }
+
+void CVORANTDlg::SetRows(std::vector<eskd::FileRow> rows) { m_listFiles->SetRows(std::move(rows)); }
+
+std::optional<eskd::FileRow> CVORANTDlg::SelectedRow(std::string& shown_name) {
+  const std::optional<int> row = m_listFiles->SelectedRow();
+  if (!row) return std::nullopt;
+  shown_name = m_listFiles->Model().CellText(*row, 0).toStdString();
+  return m_listFiles->Rows()[static_cast<std::size_t>(*row)];
+}
+
+void CVORANTDlg::ShowMessage(const dialog::Message& message) {
+  messages_.Show(this, Caption(), FromUtf8(message.text), message.icon);
+}
+
+std::optional<std::string> CVORANTDlg::ChooseFolder(const std::string& start) {
+  qt::CDirDialog dialog(chooser_);
+  dialog.m_strStartFolder = QFile::decodeName(QByteArray::fromStdString(start));
+  dialog.m_strTitle = FromUtf8(dialog::kBrowseTitle);
+  if (!dialog.Browse(this)) return std::nullopt;
+  return QFile::encodeName(dialog.m_strChosenFolder).toStdString();
+}
+
+bool CVORANTDlg::BoxOpen() const {
+  // The About box or a message open over the dialog.
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal && modal != this) return;
-  behaviour_.ReplayPresses([this] { Adapt(); }, [this] { Browse(); });
+  return modal && modal != this;
 }
+
+void CVORANTDlg::WaitWithoutInput(const std::function<bool()>& done) {
+  if (done()) return;
+  // Keys and clicks stay queued until the loop ends, as they waited with
+  // one thread; painting and the sequence's posts go on.
+  QEventLoop loop;
+  wait_loop_ = &loop;
+  wait_done_ = &done;
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  wait_loop_ = nullptr;
+  wait_done_ = nullptr;
+}
+
+void CVORANTDlg::EndWindow() { QDialog::done(QDialog::Rejected); }
 
 void CVORANTDlg::done(int result) {
-  behaviour_.Close();
-  m_listFiles->SetBusy(false);
-  QDialog::done(result);
+  if (sequence_.Close()) QDialog::done(result);
 }
 
 bool CVORANTDlg::event(QEvent* event) {
   if (event->type() == QEvent::WindowUnblocked) {
     QMetaObject::invokeMethod(
-        this, [this] { ReplayPresses(); }, Qt::QueuedConnection);
+        this, [this] { sequence_.ReplayPresses(); }, Qt::QueuedConnection);
   }
   return QDialog::event(event);
 }
 
-void CVORANTDlg::OnChangeOrgNr() {
-  Apply(behaviour_.ChangeFilter(m_editOrgNr->text().toStdString()));
-}
-
-void CVORANTDlg::OnBrowse() {
-  if (behaviour_.ActNow(dialog::Press::kBrowse)) Browse();
-}
-
-void CVORANTDlg::OnAdapt() {
-  if (behaviour_.ActNow(dialog::Press::kAdapt)) Adapt();
-}
-
-void CVORANTDlg::Browse() {
-  qt::CDirDialog dialog(chooser_);
-  dialog.m_strStartFolder = QFile::decodeName(QByteArray::fromStdString(behaviour_.Folder()));
-  dialog.m_strTitle = FromUtf8(dialog::kBrowseTitle);
-  if (!dialog.Browse(this)) return;
-  Apply(behaviour_.FolderChosen(QFile::encodeName(dialog.m_strChosenFolder).toStdString()));
-}
-
-void CVORANTDlg::Adapt() {
-  const std::optional<int> row = m_listFiles->SelectedRow();
-  if (!row) {
-    Apply(behaviour_.Adapt(nullptr, {}));
-    return;
-  }
-  const eskd::FileRow& selected = m_listFiles->Rows()[static_cast<std::size_t>(*row)];
-  const std::string shown_name = m_listFiles->Model().CellText(*row, 0).toStdString();
-  Apply(behaviour_.Adapt(&selected, shown_name));
-}
+void CVORANTDlg::OnChangeOrgNr() { sequence_.ChangeFilter(m_editOrgNr->text().toStdString()); }
 
 void CVORANTDlg::OnSysCommand(unsigned nID) {
   if ((nID & 0xFFF0) == kIdmAbout) {

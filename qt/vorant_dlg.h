@@ -2,18 +2,22 @@
 // file list and the buttons for browsing, adapting and closing.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QIcon>
 
 #include "config/settings_source.h"
-#include "dialog/behaviour.h"
+#include "dialog/sequence.h"
 #include "dialog/templates.h"
 #include "qt/dir_dialog.h"
 #include "qt/message_boxes.h"
 #include "qt/my_list.h"
 
+class QEventLoop;
 class QLineEdit;
 class QPushButton;
 
@@ -24,24 +28,22 @@ namespace qt {
 inline constexpr unsigned kIdmAbout = IDM_ABOUT;
 inline constexpr unsigned kScClose = 0xF060;
 
-class CVORANTDlg : public QDialog {
+class CVORANTDlg : public QDialog, private dialog::View {
   Q_OBJECT
 
  public:
-  // A view over the shared dialog behaviour: takes its start folder from
-  // `settings` (the first stage of the lookup runs here, the second when
-  // the window is first shown), shows messages through `messages` and asks
-  // `chooser` for folders. All three must outlive the dialog.
+  // A view over the shared dialog sequence: the start folder is looked up
+  // in `settings` once the window shows, messages go through `messages`
+  // and folders are asked of `chooser`. All three must outlive the dialog;
+  // `settings` also the lookups and reads it leaves running at its end
+  // (dialog::ThreadsInFlight).
   CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& messages,
              qt::FolderChooser& chooser, QWidget* parent = nullptr);
 
-  // Starts reading the current folder under the current filter; the rows
-  // replace the list's once the read has ended (OnReadEnded).
-  void RefreshList();
   // Presses of "Bläddra..." and "Anpassa eSKD-fil": during a read they act
   // once its rows are in the list.
-  void OnBrowse();
-  void OnAdapt();
+  void OnBrowse() { sequence_.Browse(); }
+  void OnAdapt() { sequence_.Adapt(); }
   void OnChangeOrgNr();
   void OnSysCommand(unsigned nID);
   // Enter outside a push button: the dialog stays as it is.
@@ -49,10 +51,13 @@ class CVORANTDlg : public QDialog {
   // F1: the help text, owned by `owner`.
   void OnHelp(QWidget* owner);
 
-  // The current folder, as bytes for opening files.
-  const std::string& Folder() const { return behaviour_.Folder(); }
-  // Whether the list waits for a read of the folder.
-  bool Reading() const { return behaviour_.Reading(); }
+  // The current folder, as bytes for opening files; empty until the start
+  // folder has been looked up.
+  const std::string& Folder() const { return sequence_.Folder(); }
+  // Whether the list waits for the start folder or a read of the folder.
+  bool Reading() const { return sequence_.Reading(); }
+  // Whether an adaptation runs.
+  bool Adapting() const { return sequence_.Adapting(); }
   QLineEdit* FolderField() const { return m_editFolder; }
   QLineEdit* OrgNrField() const { return m_editOrgNr; }
   qt::CMyList* FileList() const { return m_listFiles; }
@@ -61,8 +66,8 @@ class CVORANTDlg : public QDialog {
   QPushButton* CloseButton() const { return m_btnClose; }
 
   void setVisible(bool visible) override;
-  // Every way of closing ends here: the read in progress is cancelled and
-  // the presses that waited for it are dropped.
+  // Every way of closing ends here: the window goes at once, without
+  // waiting for any read; during an adaptation, once the copy is done.
   void done(int result) override;
 
  protected:
@@ -72,19 +77,22 @@ class CVORANTDlg : public QDialog {
 
  private:
   void OnInitDialog();
-  // Shows the folder in its field.
-  void UpdateData();
-  // Does what the behaviour decided, in its order.
-  void Apply(const dialog::Reaction& reaction);
-  // On the window's thread, whenever a read has ended.
-  void OnReadEnded();
-  // The presses that waited for the read, once its rows are in the list
-  // and no box of the dialog is open.
-  void ReplayPresses();
-  void Browse();
-  void Adapt();
 
-  dialog::Behaviour behaviour_;
+  // dialog::View.
+  void Post() override;
+  void ShowFolder(const std::string& folder) override;
+  void SetBusy(bool busy) override;
+  void SetRows(std::vector<eskd::FileRow> rows) override;
+  std::optional<eskd::FileRow> SelectedRow(std::string& shown_name) override;
+  void ShowMessage(const dialog::Message& message) override;
+  std::optional<std::string> ChooseFolder(const std::string& start) override;
+  bool BoxOpen() const override;
+  void WaitWithoutInput(const std::function<bool()>& done) override;
+  void EndWindow() override;
+
+  // On the window's thread, after Post.
+  void OnWake();
+
   MessageBoxes& messages_;
   qt::FolderChooser& chooser_;
 
@@ -97,6 +105,12 @@ class CVORANTDlg : public QDialog {
   bool m_bColumnsAdded = false;
   bool m_bInitialised = false;
   QIcon m_hIcon;
+  // While an adaptation runs: the loop that takes no input, and when it
+  // may end.
+  QEventLoop* wait_loop_ = nullptr;
+  const std::function<bool()>* wait_done_ = nullptr;
+  // Last: it stops the posts of its threads before the widgets go.
+  dialog::Sequence sequence_;
 };
 
 }  // namespace qt

@@ -1,23 +1,28 @@
-#include "dialog/behaviour.h"
+#include "dialog/sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "dialog/behaviour.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/generated_folder.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using dialog::Message;
 using dialog::MessageIcon;
-using dialog::Reaction;
 using testing_fixture::FakeSettings;
 
 // An upload of the wanted period.
@@ -31,54 +36,160 @@ std::vector<std::string> Names(const std::vector<eskd::FileRow>& rows) {
   return names;
 }
 
-const Reaction kShowAndRefresh{.show_folder = true, .refresh = true};
-const Reaction kRefresh{.refresh = true};
-
-// The window's thread, as far as the reads see it: the news that a read
-// ended arrives as a message, which WaitForRows takes in turn.
-class Window {
-  // First: the reads' threads post until the behaviour has waited for them.
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  int messages_ = 0;
-  int ended_ = 0;
-
+// A share that has gone away: every call through it waits until the test
+// lets it go.
+class Gate {
  public:
-  explicit Window(const config::SettingsSource& settings)
-      : behaviour(settings, [this] { Post(); }) {}
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    --waiting_;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Waits until `n` calls wait at the gate.
+  void AwaitWaiting(int n) {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, 10s, [&] { return waiting_ >= n; }));
+  }
+  int Waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
 
-  // Takes messages until the last read started has given its rows.
-  std::vector<eskd::FileRow> WaitForRows() {
-    for (;;) {
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int waiting_ = 0;
+};
+
+// Settings whose existence test waits at a gate, as the Wine prefix's
+// paths do when the profile names a folder on a share that has gone away.
+class GoneSettings : public FakeSettings {
+ public:
+  mutable Gate gate;
+  bool PathExists(std::string_view path) const override {
+    gate.Pass();
+    return FakeSettings::PathExists(path);
+  }
+};
+
+// The threads of every sequence of this test program, once those that
+// earlier tests left have ended.
+void AwaitNoThreads() {
+  for (int i = 0; i < 1000 && dialog::ThreadsInFlight() > 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(dialog::ThreadsInFlight(), 0);
+}
+
+// A window as the sequence sees it: it records what it is told to show, in
+// order, and takes the sequence's posts on the test's thread, which plays
+// the window's thread.
+class FakeView : public dialog::View {
+ public:
+  // What was shown, in order: "folder <path>", "busy", "idle", "rows <n>",
+  // "message <text>", "chooser <start>", "end".
+  std::vector<std::string> log;
+  std::vector<eskd::FileRow> rows;
+  std::vector<Message> messages;
+  std::deque<std::optional<std::string>> choices;  // the chooser's answers
+  std::optional<std::size_t> selected;
+  std::string shown_prefix;  // the list shows names with this in front
+  bool box_open = false;
+  bool busy = false;
+  int waits_without_input = 0;
+  dialog::Sequence* sequence = nullptr;
+  // Runs once when the window next waits without input.
+  std::function<void()> during_wait;
+
+  void Post() override {
+    std::lock_guard lock(mutex_);
+    ++posts_;
+    posted_.notify_all();
+  }
+  // Takes one post and hands it to the sequence; false when none came
+  // within `patience`.
+  bool Pump(std::chrono::milliseconds patience = 10s) {
+    {
       std::unique_lock lock(mutex_);
-      posted_.wait(lock, [this] { return messages_ > 0; });
-      --messages_;
-      lock.unlock();
-      if (auto rows = behaviour.ReadEnded()) return *rows;
+      if (!posted_.wait_for(lock, patience, [this] { return posts_ > 0; })) return false;
+      --posts_;
+    }
+    sequence->Wake();
+    return true;
+  }
+  // Takes posts until the list has its rows.
+  void PumpUntilRead() {
+    while (sequence->Reading()) ASSERT_TRUE(Pump());
+  }
+  int Posts() {
+    std::lock_guard lock(mutex_);
+    return posts_;
+  }
+
+  void ShowFolder(const std::string& folder) override { log.push_back("folder " + folder); }
+  void SetBusy(bool b) override {
+    if (b != busy) log.push_back(b ? "busy" : "idle");
+    busy = b;
+  }
+  void SetRows(std::vector<eskd::FileRow> r) override {
+    log.push_back("rows " + std::to_string(r.size()));
+    rows = std::move(r);
+    selected.reset();
+  }
+  std::optional<eskd::FileRow> SelectedRow(std::string& shown_name) override {
+    if (!selected) return std::nullopt;
+    shown_name = shown_prefix + rows[*selected].name;
+    return rows[*selected];
+  }
+  void ShowMessage(const Message& message) override {
+    log.push_back("message " + message.text);
+    messages.push_back(message);
+  }
+  std::optional<std::string> ChooseFolder(const std::string& start) override {
+    log.push_back("chooser " + start);
+    std::optional<std::string> choice = choices.front();
+    choices.pop_front();
+    return choice;
+  }
+  bool BoxOpen() const override { return box_open; }
+  void WaitWithoutInput(const std::function<bool()>& done) override {
+    ++waits_without_input;
+    if (during_wait) std::exchange(during_wait, nullptr)();
+    while (!done()) ASSERT_TRUE(Pump());
+  }
+  void EndWindow() override { log.push_back("end"); }
+
+  void Select(const std::string& name) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].name == name) selected = i;
     }
   }
 
-  // Starts a read and waits for its rows: what a refresh with one thread did.
-  std::vector<eskd::FileRow> Read() {
-    behaviour.StartRead();
-    return WaitForRows();
-  }
-
-  // How many times a read ended so far.
-  int Ended() {
-    std::lock_guard lock(mutex_);
-    return ended_;
-  }
-
-  dialog::Behaviour behaviour;
-
  private:
-  void Post() {
-    std::lock_guard lock(mutex_);
-    ++messages_;
-    ++ended_;
-    posted_.notify_one();
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  int posts_ = 0;
+};
+
+// A window with its sequence, started over `settings`.
+struct Window {
+  explicit Window(const config::SettingsSource& settings, dialog::Work work = {})
+      : sequence(settings, view, std::move(work)) {
+    view.sequence = &sequence;
   }
+  // Started, with the rows of the start folder in the list.
+  void Open() {
+    sequence.Start();
+    view.PumpUntilRead();
+  }
+  FakeView view;
+  dialog::Sequence sequence;
 };
 
 TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
@@ -87,23 +198,13 @@ TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
     bool app_paths;                     // the App Paths entry leads to D:\Data
     std::string windows_ini;            // [Company] Path of lumobok.ini
     std::vector<std::string> existing;  // Windows paths that exist
-    std::string before_window, after_init;
+    std::string folder;
   } cases[] = {
-      {"no settings", false, "", {}, "native:C:\\", "native:C:\\"},
-      {"App Paths only", true, "", {}, "native:D:\\Data\\eSKD", "native:D:\\Data\\eSKD"},
-      {"both stages: the second wins",
-       true,
-       "E:\\B",
-       {"E:\\B\\ESKD"},
-       "native:D:\\Data\\eSKD",
-       "native:E:\\B\\ESKD"},
-      {"profile only, bare folder", false, "E:\\B", {"E:\\B"}, "native:C:\\", "native:E:\\B"},
-      {"profile names nothing that exists",
-       true,
-       "E:\\B",
-       {},
-       "native:D:\\Data\\eSKD",
-       "native:D:\\Data\\eSKD"},
+      {"no settings", false, "", {}, "native:C:\\"},
+      {"App Paths only", true, "", {}, "native:D:\\Data\\eSKD"},
+      {"both stages: the second wins", true, "E:\\B", {"E:\\B\\ESKD"}, "native:E:\\B\\ESKD"},
+      {"profile only, bare folder", false, "E:\\B", {"E:\\B"}, "native:E:\\B"},
+      {"profile names nothing that exists", true, "E:\\B", {}, "native:D:\\Data\\eSKD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,16 +215,62 @@ TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
     }
     if (!c.windows_ini.empty()) settings.company_paths["lumobok.ini"] = c.windows_ini;
     settings.existing.insert(c.existing.begin(), c.existing.end());
+    EXPECT_EQ(dialog::StartFolder(settings), c.folder);
 
-    Window window(settings);
-    dialog::Behaviour& behaviour = window.behaviour;
-    EXPECT_EQ(behaviour.Folder(), c.before_window);
-    // The Windows folder's profile files wait for the window.
-    EXPECT_EQ(
-        std::count(settings.profiles_read.begin(), settings.profiles_read.end(), "lumobok.ini"), 0);
-    EXPECT_EQ(behaviour.InitDialog(), kShowAndRefresh);
-    EXPECT_EQ(behaviour.Folder(), c.after_init);
+    // The sequence lists that folder, and shows it with the rows.
+    std::vector<std::string> listed;
+    dialog::Work work;
+    work.list = [&](const std::string& folder, const std::string&, const eskd::CancelFlag&) {
+      listed.push_back(folder);
+      return std::vector<eskd::FileRow>{};
+    };
+    Window window(settings, work);
+    window.Open();
+    EXPECT_EQ(listed, std::vector<std::string>{c.folder});
+    EXPECT_EQ(window.sequence.Folder(), c.folder);
+    EXPECT_EQ(window.view.log,
+              (std::vector<std::string>{"busy", "folder " + c.folder, "idle", "rows 0"}));
   }
+}
+
+TEST(DialogBehaviour, OnAGoneShareTheWindowWaitsForNothingAndFillsFolderAndListOnce) {
+  AwaitNoThreads();
+  testing_fixture::TempDir share;
+  share.Write("a.xml", Upload("3.0", "556677-8899"));
+  share.Write("b.xml", Upload("6.0", "212000-1355"));
+  GoneSettings settings;
+  settings.company_paths["lumobok.ini"] = "E:\\B";
+  settings.existing.insert("E:\\B\\ESKD");
+  settings.native["E:\\B\\ESKD"] = share.path();
+  const auto window_thread = std::this_thread::get_id();
+  dialog::Work work;
+  work.list = [&](const std::string& folder, const std::string& filter,
+                  const eskd::CancelFlag& cancel) {
+    EXPECT_NE(std::this_thread::get_id(), window_thread);
+    return eskd::ListFolder(folder, filter, nullptr, &cancel);
+  };
+  Window window(settings, work);
+  window.sequence.Start();
+  // The start returned while the lookup waits on the share: the window
+  // shows at once, with an empty folder field and a busy list.
+  settings.gate.AwaitWaiting(1);
+  EXPECT_EQ(window.view.log, std::vector<std::string>{"busy"});
+  EXPECT_TRUE(window.sequence.Reading());
+  EXPECT_EQ(window.sequence.Folder(), "");
+  // It takes typing meanwhile; a press waits for the list.
+  window.sequence.ChangeFilter("5");
+  window.sequence.ChangeFilter("55");
+  window.sequence.Adapt();
+  EXPECT_FALSE(window.view.Pump(100ms));
+  EXPECT_EQ(window.view.log, std::vector<std::string>{"busy"});
+
+  // The share is back: one read, under the filter as it stands, and the
+  // folder shown together with its rows.
+  settings.gate.Open();
+  window.view.PumpUntilRead();
+  EXPECT_EQ(window.view.log, (std::vector<std::string>{"busy", "folder " + share.path(), "idle",
+                                                       "rows 1", "message Ingen fil vald"}));
+  EXPECT_EQ(Names(window.view.rows), std::vector<std::string>{"a.xml"});
 }
 
 TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
@@ -139,8 +286,7 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
   FakeSettings settings;
   settings.native_otherwise = folder.path();
   Window window(settings);
-  dialog::Behaviour& behaviour = window.behaviour;
-  behaviour.InitDialog();
+  window.Open();
   struct Case {
     std::string typed;  // UTF-8
     std::optional<std::string> bytes;
@@ -160,33 +306,51 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    EXPECT_EQ(behaviour.ChangeFilter(c.typed), kRefresh);
-    EXPECT_EQ(behaviour.Filter(), c.bytes);
-    EXPECT_EQ(Names(window.Read()), c.names);
+    window.sequence.ChangeFilter(c.typed);
+    EXPECT_TRUE(window.sequence.Reading());
+    EXPECT_EQ(window.sequence.Filter(), c.bytes);
+    window.view.PumpUntilRead();
+    EXPECT_EQ(Names(window.view.rows), c.names);
   }
 }
 
-TEST(DialogBehaviour, ConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
+TEST(DialogBehaviour, AConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
   testing_fixture::TempDir start, other;
   start.Write("a.xml", Upload("3.0", "556677-8899"));
   other.Write("b.xml", Upload("3.0", "556677-8899"));
   FakeSettings settings;
   settings.native_otherwise = start.path();
   Window window(settings);
-  dialog::Behaviour& behaviour = window.behaviour;
-  behaviour.InitDialog();
+  window.Open();
   struct Case {
-    std::string chosen;
+    std::optional<std::string> chosen;  // nothing: cancelled
+    std::string folder;
     std::vector<std::string> names;
-  } cases[] = {{start.path(), {"a.xml"}}, {other.path(), {"b.xml"}}};
+    std::vector<std::string> log;
+  } cases[] = {
+      {start.path(),
+       start.path(),
+       {"a.xml"},
+       {"chooser " + start.path(), "folder " + start.path(), "busy", "idle", "rows 1"}},
+      {other.path(),
+       other.path(),
+       {"b.xml"},
+       {"chooser " + start.path(), "folder " + other.path(), "busy", "idle", "rows 1"}},
+      // Cancelled: nothing changes and nothing is read.
+      {std::nullopt, other.path(), {"b.xml"}, {"chooser " + other.path()}},
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(behaviour.FolderChosen(c.chosen), kShowAndRefresh);
-    EXPECT_EQ(behaviour.Folder(), c.chosen);
-    EXPECT_EQ(Names(window.Read()), c.names);
+    window.view.log.clear();
+    window.view.choices.push_back(c.chosen);
+    window.sequence.Browse();
+    window.view.PumpUntilRead();
+    EXPECT_EQ(window.sequence.Folder(), c.folder);
+    EXPECT_EQ(Names(window.view.rows), c.names);
+    EXPECT_EQ(window.view.log, c.log);
   }
 }
 
-TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
+TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsThread) {
   testing_fixture::TempDir folder;
   folder.Write("fel.xml", Upload("3.0", "556677-8899"));
   folder.Write("\xC3\x85re ok.xml", Upload("6.0", "556677-8899"));
@@ -200,10 +364,15 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
   folder.MakeDir("Anpassad_blocked.xml");
   FakeSettings settings;
   settings.native_otherwise = folder.path();
-  Window window(settings);
-  dialog::Behaviour& behaviour = window.behaviour;
-  behaviour.InitDialog();
-  const std::vector<eskd::FileRow> rows = window.Read();
+  const auto window_thread = std::this_thread::get_id();
+  dialog::Work work;
+  work.adapt = [&](const std::string& in, const eskd::FileRow& row) {
+    EXPECT_NE(std::this_thread::get_id(), window_thread);
+    return eskd::AdaptFile(in, row.name, row.status).outcome;
+  };
+  Window window(settings, work);
+  window.Open();
+  window.view.shown_prefix = ">";
 
   struct Case {
     std::string select;  // "" selects nothing
@@ -212,7 +381,7 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
     bool refresh;
   } cases[] = {
       {"", "Ingen fil vald", MessageIcon::kNone, false},
-      {"\xC3\x85re ok.xml", "Ingen åtgärd nödvändig för [\xC3\x85re ok.xml].", MessageIcon::kNone,
+      {"\xC3\x85re ok.xml", "Ingen åtgärd nödvändig för >\xC3\x85re ok.xml.", MessageIcon::kNone,
        false},
       {"changed.xml",
        "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.",
@@ -220,80 +389,83 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefresh) {
       {"blocked.xml", "Fel vid läsning/skrivning av fil.\nKontrollera att du har skrivrättigheter.",
        MessageIcon::kNone, false},
       {"fel.xml",
-       "En anpassad kopia av filen [fel.xml] har skapats.\nDen nya filen heter Anpassad_[fel.xml]\n"
+       "En anpassad kopia av filen >fel.xml har skapats.\nDen nya filen heter Anpassad_>fel.xml\n"
        "och kan laddas upp på Skatteverkets hemsida.",
        MessageIcon::kInformation, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.select);
-    const eskd::FileRow* selected = nullptr;
-    for (const eskd::FileRow& row : rows) {
-      if (row.name == c.select) selected = &row;
-    }
-    ASSERT_EQ(selected == nullptr, c.select.empty());
+    window.view.log.clear();
+    window.view.messages.clear();
+    window.view.selected.reset();
+    if (!c.select.empty()) window.view.Select(c.select);
+    const int waits = window.view.waits_without_input;
+    window.sequence.Adapt();
     // The message names the file as the list shows it, not by its bytes.
-    const Reaction reaction = behaviour.Adapt(selected, "[" + c.select + "]");
-    EXPECT_EQ(reaction.message, (Message{c.text, c.icon}));
-    EXPECT_EQ(reaction.refresh, c.refresh);
-    EXPECT_FALSE(reaction.show_folder);
+    ASSERT_EQ(window.view.messages.size(), 1u);
+    EXPECT_EQ(window.view.messages[0], (Message{c.text, c.icon}));
+    // The copy was written while the window took no input, with the list
+    // busy; the message comes after, then the read.
+    if (!c.select.empty()) {
+      EXPECT_EQ(window.view.waits_without_input, waits + 1);
+      EXPECT_EQ(window.view.log[0], "busy");
+      EXPECT_EQ(window.view.log[1], "idle");
+    }
+    EXPECT_EQ(window.view.log.back() == "busy", c.refresh);
+    EXPECT_EQ(window.sequence.Reading(), c.refresh);
+    window.view.PumpUntilRead();
   }
   // The copy is in place, and the list read again shows it as "OK".
-  const std::vector<eskd::FileRow> after = window.Read();
-  const auto copy = std::find_if(after.begin(), after.end(), [](const eskd::FileRow& row) {
-    return row.name == "Anpassad_fel.xml";
-  });
-  ASSERT_NE(copy, after.end());
+  const auto copy =
+      std::find_if(window.view.rows.begin(), window.view.rows.end(),
+                   [](const eskd::FileRow& row) { return row.name == "Anpassad_fel.xml"; });
+  ASSERT_NE(copy, window.view.rows.end());
   EXPECT_EQ(copy->status, "OK");
 }
 
-TEST(DialogBehaviour, OnlyTheLastReadStartedIsShownAndItsRowsAreThoseOfOneThread) {
+TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText) {
+  AwaitNoThreads();
   testing_fixture::TempDir folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
   folder.Write("b.xml", Upload("6.0", "212000-1355"));
-  folder.Write("c.xml", Upload("3.0", "556000-0000"));
   FakeSettings settings;
   settings.native_otherwise = folder.path();
-  Window window(settings);
-  dialog::Behaviour& behaviour = window.behaviour;
-  behaviour.InitDialog();
-  // Typed faster than any read ends: every change starts a read at once.
-  for (const char* typed : {"5", "55", "556", "5566", "2"}) {
-    behaviour.ChangeFilter(typed);
-    behaviour.StartRead();
-    EXPECT_TRUE(behaviour.Reading());
+  Gate gate;
+  std::mutex mutex;
+  std::vector<std::string> filters;  // of the reads started
+  bool gone = false;
+  dialog::Work work;
+  work.list = [&](const std::string& in, const std::string& filter,
+                  const eskd::CancelFlag& cancel) {
+    bool wait;
+    {
+      std::lock_guard lock(mutex);
+      filters.push_back(filter);
+      wait = gone;
+    }
+    if (wait) gate.Pass();
+    return eskd::ListFolder(in, filter, nullptr, &cancel);
+  };
+  Window window(settings, work);
+  window.Open();
+  gone = true;
+  // Eleven characters typed while the share is away: the first read blocks,
+  // and each later one replaces the one that waits for it.
+  const std::string typed = "212000-1355";
+  for (std::size_t i = 1; i <= typed.size(); ++i) {
+    window.sequence.ChangeFilter(typed.substr(0, i));
+    if (i == 1) gate.AwaitWaiting(1);
+    EXPECT_TRUE(window.sequence.Reading());
+    EXPECT_LE(dialog::ThreadsInFlight(), 1);
   }
-  EXPECT_EQ(Names(window.WaitForRows()), std::vector<std::string>{"b.xml"});
-  EXPECT_FALSE(behaviour.Reading());
-  // The cancelled reads end too, and give nothing; the rows came once.
-  while (window.Ended() < 5) std::this_thread::yield();
-  EXPECT_EQ(behaviour.ReadEnded(), std::nullopt);
-
-  // Many files, read several at a time: the same rows in the same order
-  // as the listing gives them.
-  const std::string many = bench_fixture::CachedFolder(1000, 7);
-  behaviour.FolderChosen(many);
-  behaviour.ChangeFilter("");
-  EXPECT_EQ(window.Read(), eskd::ListFolder(many, ""));
-}
-
-TEST(DialogBehaviour, ACancelledReadShowsNothingAndEndsWithTheDialog) {
-  const std::string many = bench_fixture::CachedFolder(2000, 7);
-  FakeSettings settings;
-  settings.native_otherwise = many;
-  {
-    Window window(settings);
-    window.behaviour.InitDialog();
-    window.behaviour.StartRead();
-    window.behaviour.Close();
-    EXPECT_FALSE(window.behaviour.Reading());
-    while (window.Ended() < 1) std::this_thread::yield();
-    EXPECT_EQ(window.behaviour.ReadEnded(), std::nullopt);
-  }
-  // Closed in the middle of a read: the dialog's end waits for nothing
-  // but the files in flight, and nothing runs on after it.
-  Window window(settings);
-  window.behaviour.InitDialog();
-  window.behaviour.StartRead();
+  // Nothing ended meanwhile: the window has nothing to take.
+  EXPECT_FALSE(window.view.Pump(100ms));
+  gate.Open();
+  window.view.PumpUntilRead();
+  EXPECT_EQ(Names(window.view.rows), std::vector<std::string>{"b.xml"});
+  // The start, the blocked read, and one for the text as it stood.
+  EXPECT_EQ(filters, (std::vector<std::string>{"", "2", typed}));
+  AwaitNoThreads();
 }
 
 TEST(DialogBehaviour, PressesDuringAReadActAfterItsRowsInTheOrderPressed) {
@@ -302,37 +474,111 @@ TEST(DialogBehaviour, PressesDuringAReadActAfterItsRowsInTheOrderPressed) {
   FakeSettings settings;
   settings.native_otherwise = folder.path();
   Window window(settings);
-  dialog::Behaviour& behaviour = window.behaviour;
-  behaviour.InitDialog();
-  using dialog::Press;
+  window.Open();
+  window.view.Select("a.xml");
+  window.view.log.clear();
 
-  // No read in progress: a press acts at once.
-  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
-  EXPECT_TRUE(behaviour.ActNow(Press::kAdapt));
+  // Pressed while a read runs: adapt, browse (cancelled), adapt.
+  window.sequence.ChangeFilter("5");
+  window.sequence.Adapt();
+  window.view.choices.push_back(std::nullopt);
+  window.sequence.Browse();
+  window.sequence.Adapt();
+  EXPECT_TRUE(window.view.messages.empty());
+  window.view.PumpUntilRead();
+  // The first adaptation acted on the new rows, where nothing is selected;
+  // the browse and the second adaptation followed in turn.
+  EXPECT_EQ(window.view.log,
+            (std::vector<std::string>{"busy", "idle", "rows 1", "message Ingen fil vald",
+                                      "chooser " + folder.path(), "message Ingen fil vald"}));
 
-  behaviour.StartRead();
-  EXPECT_FALSE(behaviour.ActNow(Press::kAdapt));
-  EXPECT_FALSE(behaviour.ActNow(Press::kBrowse));
-  EXPECT_EQ(behaviour.NextPress(), std::nullopt);  // the rows are not in yet
-  window.WaitForRows();
-  // A press that comes before the waiting ones have acted waits behind them.
-  EXPECT_FALSE(behaviour.ActNow(Press::kAdapt));
-  EXPECT_EQ(behaviour.NextPress(), Press::kAdapt);
-  // That adaptation read the list again: the others wait for that read.
-  behaviour.StartRead();
-  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
-  window.WaitForRows();
-  EXPECT_EQ(behaviour.NextPress(), Press::kBrowse);
-  EXPECT_EQ(behaviour.NextPress(), Press::kAdapt);
-  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
+  // A press while a box of the window's own is open waits for the box.
+  window.view.box_open = true;
+  window.sequence.ChangeFilter("55");
+  window.sequence.Adapt();
+  window.view.PumpUntilRead();
+  EXPECT_EQ(window.view.log.back(), "rows 1");
+  window.view.box_open = false;
+  window.sequence.ReplayPresses();
+  EXPECT_EQ(window.view.log.back(), "message Ingen fil vald");
+}
 
-  // Closed during a read: what waited is dropped, and nothing more is read.
-  behaviour.StartRead();
-  EXPECT_FALSE(behaviour.ActNow(Press::kAdapt));
-  behaviour.Close();
-  EXPECT_FALSE(behaviour.Reading());
-  EXPECT_EQ(behaviour.NextPress(), std::nullopt);
-  EXPECT_TRUE(behaviour.ActNow(Press::kBrowse));
+TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
+  AwaitNoThreads();
+  testing_fixture::TempDir share;
+  share.Write("a.xml", Upload("3.0", "556677-8899"));
+  struct Case {
+    const char* what;
+    bool lookup_blocks;  // else the read does
+  } cases[] = {{"start folder lookup", true}, {"read by typing", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GoneSettings settings;
+    if (!c.lookup_blocks) settings.gate.Open();
+    settings.company_paths["lumobok.ini"] = "E:\\B";
+    settings.existing.insert("E:\\B");
+    settings.native["E:\\B"] = share.path();
+    Gate read_gate;
+    dialog::Work work;
+    work.list = [&](const std::string& in, const std::string& filter,
+                    const eskd::CancelFlag& cancel) {
+      if (!filter.empty()) read_gate.Pass();
+      return eskd::ListFolder(in, filter, nullptr, &cancel);
+    };
+    {
+      Window window(settings, work);
+      window.sequence.Start();
+      if (c.lookup_blocks) {
+        settings.gate.AwaitWaiting(1);
+      } else {
+        window.view.PumpUntilRead();
+        window.sequence.ChangeFilter("5");
+        read_gate.AwaitWaiting(1);
+      }
+      window.sequence.Adapt();  // waits for the read, then is dropped
+      const auto before = std::chrono::steady_clock::now();
+      EXPECT_TRUE(window.sequence.Close());
+      EXPECT_FALSE(window.sequence.Reading());
+      EXPECT_FALSE(window.view.busy);
+      EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+      EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+    }  // the sequence goes while its thread still waits
+    settings.gate.Open();
+    read_gate.Open();
+    AwaitNoThreads();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(share.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+TEST(DialogBehaviour, ClosingDuringAnAdaptationEndsTheWindowOnceTheCopyIsDone) {
+  testing_fixture::TempDir folder;
+  folder.Write("fel.xml", Upload("3.0", "556677-8899"));
+  FakeSettings settings;
+  settings.native_otherwise = folder.path();
+  Gate gate;
+  dialog::Work work;
+  work.adapt = [&](const std::string& in, const eskd::FileRow& row) {
+    gate.Pass();
+    return eskd::AdaptFile(in, row.name, row.status).outcome;
+  };
+  Window window(settings, work);
+  window.Open();
+  window.view.Select("fel.xml");
+  window.view.log.clear();
+  // The window's close arrives while the copy is being written (say from
+  // the task bar, as keys and clicks wait): the window goes once the copy
+  // is in place, which is then neither reported nor read.
+  window.view.during_wait = [&] {
+    EXPECT_FALSE(window.sequence.Close());
+    gate.Open();
+  };
+  window.sequence.Adapt();
+  EXPECT_EQ(window.view.log, (std::vector<std::string>{"busy", "idle", "end"}));
+  EXPECT_FALSE(window.sequence.Reading());
+  EXPECT_EQ(folder.Read("Anpassad_fel.xml").empty(), false);
+  EXPECT_FALSE(window.view.Pump(100ms));
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -20,7 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "config/wine_prefix_source.h"
 #include "dialog/help.h"
+#include "dialog/sequence.h"
 #include "dialog/templates.h"
 #include "eskd/adapt.h"
 #include "eskd/texts.h"
@@ -131,13 +136,13 @@ TEST_F(MainDialogTest, StartListsOnceFromTheFolderOfTheLastStageThatFoundOne) {
   struct Case {
     const char* what;
     bool registry, profile;
-    std::string before_show, shown;
+    std::string shown;
     std::vector<std::string> names;
   } cases[] = {
-      {"no settings", false, false, folder_.path(), folder_.path(), {"c.xml"}},
-      {"registry only", true, false, stage1.path(), stage1.path(), {"one.xml"}},
-      {"both stages", true, true, stage1.path(), stage2.path(), {"two.xml"}},
-      {"profile only", false, true, folder_.path(), stage2.path(), {"two.xml"}},
+      {"no settings", false, false, folder_.path(), {"c.xml"}},
+      {"registry only", true, false, stage1.path(), {"one.xml"}},
+      {"both stages", true, true, stage2.path(), {"two.xml"}},
+      {"profile only", false, true, stage2.path(), {"two.xml"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,8 +161,14 @@ TEST_F(MainDialogTest, StartListsOnceFromTheFolderOfTheLastStageThatFoundOne) {
     dialog_.reset();
     refreshes_ = 0;
     Construct();
-    EXPECT_EQ(dialog_->Folder(), c.before_show);
+    // Both stages are looked up once the window shows, off its thread:
+    // the folder field stays empty until folder and rows come together.
+    EXPECT_EQ(dialog_->Folder(), "");
+    dialog_->show();
+    EXPECT_EQ(dialog_->FolderField()->text(), "");
     EXPECT_EQ(refreshes_, 0);
+    QObject::connect(&dialog_->FileList()->Model(), &QAbstractItemModel::modelReset,
+                     [this] { EXPECT_FALSE(dialog_->FolderField()->text().isEmpty()); });
     Open();
     EXPECT_EQ(refreshes_, 1);
     EXPECT_EQ(dialog_->Folder(), c.shown);
@@ -385,6 +396,8 @@ TEST_F(MainDialogTest, ClosingDuringAReadEndsAtOnceAndWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    dialog_.reset();
+    refreshes_ = 0;
     Open();
     Select("fel.xml");
     const int before = refreshes_;
@@ -401,6 +414,96 @@ TEST_F(MainDialogTest, ClosingDuringAReadEndsAtOnceAndWritesNothing) {
     EXPECT_EQ(refreshes_, before);
     EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
     dialog_->OrgNrField()->clear();
+  }
+}
+
+// A prefix whose Windows folder's profile names E:\B, and whose drive E:
+// is `drive` (a share).
+struct PrefixWithShare {
+  explicit PrefixWithShare(const std::string& drive) {
+    root.MakeDir("drive_c/windows");
+    root.MakeDir("dosdevices");
+    EXPECT_EQ(::symlink("../drive_c", root.Path("dosdevices/c:").c_str()), 0);
+    EXPECT_EQ(::symlink(drive.c_str(), root.Path("dosdevices/e:").c_str()), 0);
+    root.Write("system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n");
+    root.Write("drive_c/windows/lumobok.ini", "[Company]\r\nPath=E:\\B\r\n");
+  }
+  TempDir root, home;
+};
+
+std::size_t Entries(const std::string& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST_F(MainDialogTest, OnAGoneShareTheWindowShowsTakesKeysAndClosesAtOnce) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  folder_.Write("here.xml", EskdFile("3.0", "556677-8899", "201412"));
+  struct Case {
+    const char* what;
+    bool gone_at_start;  // else the share goes away once the list is in
+    bool browse;         // the read on the share is started by "Bläddra..."
+  } cases[] = {
+      {"start folder on the share", true, false},
+      {"read started by typing", false, false},
+      {"read started by Bläddra...", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QTest::qWaitFor([] { return dialog::ThreadsInFlight() == 0; }, 20000));
+    testing_fixture::SlowFolder share(0us);
+    if (!share.fs()) GTEST_SKIP() << share.why_not();
+    std::filesystem::create_directories(share.path() + "/B/ESKD");
+    std::ofstream(share.path() + "/B/ESKD/fel.xml", std::ios::binary)
+        << EskdFile("3.0", "556677-8899", "201412");
+    PrefixWithShare prefix(share.view());
+    const config::WinePrefixSource wine(prefix.root.path(), prefix.home.path());
+    const config::SettingsSource& settings =
+        c.browse ? static_cast<const config::SettingsSource&>(settings_) : wine;
+    chooser_.answer = QString::fromStdString(share.view() + "/B/ESKD");
+    share.fs()->Gone(c.gone_at_start);
+
+    dialog_ = std::make_unique<qt::CVORANTDlg>(settings, messages_, chooser_);
+    const auto shown = Clock::now();
+    dialog_->show();
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+    EXPECT_LT(Clock::now() - shown, 1s);
+    if (c.gone_at_start) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return share.fs()->waiting() > 0; }, 5000));
+      EXPECT_EQ(dialog_->FolderField()->text(), "");
+      EXPECT_EQ(dialog_->FileList()->cursor().shape(), Qt::WaitCursor);
+    } else {
+      WaitForRows();
+      share.fs()->Gone(true);
+      if (c.browse) {
+        QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton);
+      } else {
+        QTest::keyClick(dialog_->OrgNrField(), '5');
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return share.fs()->waiting() > 0; }, 5000));
+    }
+    // The window takes keys while the share keeps the read.
+    const auto typed = Clock::now();
+    QTest::keyClicks(dialog_->OrgNrField(), "5566");
+    QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog_->OrgNrField()->text(), c.gone_at_start || c.browse ? "5566" : "55566");
+    EXPECT_TRUE(dialog_->Reading());
+    EXPECT_LE(dialog::ThreadsInFlight(), 1);
+    // Escape takes it away at once; the read stays blocked in the kernel.
+    QTest::keyClick(dialog_->OrgNrField(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_LT(Clock::now() - typed, 1s);
+    EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+    dialog_.reset();
+    // Once the share answers, the read ends, and nothing was written.
+    share.fs()->Gone(false);
+    EXPECT_TRUE(QTest::qWaitFor([] { return dialog::ThreadsInFlight() == 0; }, 10000));
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(Entries(share.path() + "/B/ESKD"), 1u);
+    EXPECT_FALSE(folder_.Exists("Anpassad_here.xml"));
   }
 }
 

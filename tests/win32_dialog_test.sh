@@ -45,15 +45,13 @@ fail() {
   exit 1
 }
 
-# A display number nobody uses.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display number nobody uses and says which, once it is
+# ready: other programs on the machine may be choosing one at the same time.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
 
 # No key bindings of the window manager's own: Alt+Space must reach the
 # dialog's system menu.
@@ -333,4 +331,57 @@ wait "$vorant_pid" || status=$?
 [ "$status" = 0 ] || fail "exit code $status after Escape during a read"
 ls "$slow_source" | grep -q '^Anpassad_' && fail "a copy was written"
 stop_slow
+
+# A share that has gone away: the slow file system in its "gone" mode,
+# where every call waits until SIGUSR1 lets the calls go (SIGUSR2 takes the
+# share away again). The window shows and takes keys at once, Escape takes
+# it away at once, and the program ends as soon as the calls are let go,
+# having written nothing.
+gone_source="$work/gone-source"
+mkdir -p "$gone_source" "$drive_c/Gone/eSKD"
+cp "$source_dir/examples/moms_201412_556677-8899.xml" "$gone_source/"
+patience=30
+what="gone share at start"
+"$VORANT_SLOW_FS" "$gone_source" "$drive_c/Gone/eSKD" 0 gone >"$work/slow_fs.out" 2>&1 &
+slow_pid=$!
+for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
+grep -q ready "$work/slow_fs.out" || fail "$what: the share: $(cat "$work/slow_fs.out")"
+# Both stages name the share; the second tests that its folder exists.
+printf '[Company]\r\nPath=C:\\Gone\r\n' >"$drive_c/Lumo/LumoBok.ini"
+printf '[Company]\r\nPath=C:\\Gone\r\n' >"$drive_c/windows/lumobok.ini"
+
+wine "$vorant" >"$work/vorant-gone.log" 2>&1 &
+vorant_pid=$!
+probe wait 60 >/dev/null || fail "$what: the dialog did not appear"
+# The lookup waits on the share: an empty folder field, an empty list.
+[ "$(probe text 1007)" = "" ] || fail "$what: the folder field shows $(probe text 1007)"
+[ "$(probe rows)" = 0 ] || fail "$what: rows before the share answered"
+xdotool search --sync --name "^Anpassa filer f" windowactivate --sync >/dev/null
+sleep 0.5
+keys Tab Tab
+xdotool type --delay 80 "5566"
+# Each look of the probe takes Wine a moment to start; the field has the
+# keys by the second look.
+patience=2 expect "$what: the field takes keys" 5566 text 1005
+keys alt+a Escape
+# Gone by the time the probe looks, or within a second after.
+wine "$probe" gone "$caption" 1 >/dev/null || fail "$what: the window stayed after Escape"
+kill -0 "$vorant_pid" 2>/dev/null ||
+  fail "$what: the program ended while the share kept its call (was the share ever asked?)"
+kill -USR1 "$slow_pid"
+waited=0
+while kill -0 "$vorant_pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+kill -0 "$vorant_pid" 2>/dev/null && fail "$what: the program lived on after the share answered"
+status=0
+wait "$vorant_pid" || status=$?
+[ "$status" = 0 ] || fail "$what: exit code $status"
+[ "$(ls "$gone_source")" = moms_201412_556677-8899.xml ] || fail "$what: something was written"
+stop_slow
+# Not under Wine: a share that goes away after the folder has been opened.
+# wineserver holds the folder's descriptor and checks it (fstat) for the
+# program's next call on it, so the server itself waits on the share, and
+# with it every window of every Wine program. Windows has no such server.
 echo "PASS"

@@ -42,7 +42,6 @@ class CMyList {
   // rows, and a click or key selects nothing: the rows are about to be
   // replaced.
   void SetBusy(bool busy);
-  bool Busy() const { return m_bBusy; }
   // WM_SETCURSOR that reached the dialog for `window` under the mouse:
   // TRUE when the list showed the wait cursor itself.
   BOOL OnSetCursor(HWND window, UINT hitTest) const;

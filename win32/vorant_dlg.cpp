@@ -16,10 +16,7 @@
 
 namespace win32 {
 
-CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings)
-    // The read's thread only posts: the rows are taken on the window's
-    // thread. A message to a window already gone is dropped by the system.
-    : m_behaviour(settings, [this] { PostMessageW(m_hWnd, WM_APP_READ_ENDED, 0, 0); }) {
+CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings) : m_sequence(settings, *this) {
   m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN));
 }
 
@@ -53,10 +50,10 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:
-          if (HIWORD(wParam) == BN_CLICKED) OnBrowse();
+          if (HIWORD(wParam) == BN_CLICKED) m_sequence.Browse();
           return TRUE;
         case IDC_ADAPT:
-          if (HIWORD(wParam) == BN_CLICKED) OnAdapt();
+          if (HIWORD(wParam) == BN_CLICKED) m_sequence.Adapt();
           return TRUE;
         case IDC_ORGNR:
           if (HIWORD(wParam) == EN_CHANGE) OnChangeOrgNr();
@@ -92,8 +89,8 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return scaled;
     }
     case WM_DESTROY: m_names.Clear(); return FALSE;
-    case WM_APP_READ_ENDED: OnReadEnded(); return TRUE;
-    case WM_APP_REPLAY_PRESSES: ReplayPresses(); return TRUE;
+    case WM_APP_WAKE: m_sequence.Wake(); return TRUE;
+    case WM_APP_REPLAY_PRESSES: m_sequence.ReplayPresses(); return TRUE;
     case WM_DRAWITEM:
       if (wParam != IDC_FILELIST) return FALSE;
       m_listFiles.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -105,7 +102,6 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CVORANTDlg::OnInitDialog() {
   m_editOrgNr = GetDlgItem(m_hWnd, IDC_ORGNR);
   m_listFiles.Attach(GetDlgItem(m_hWnd, IDC_FILELIST));
-  UpdateData();
 
   if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
     wchar_t text[64] = L"";
@@ -124,27 +120,6 @@ BOOL CVORANTDlg::OnInitDialog() {
   m_names.Set(m_listFiles.Handle(), kFileListName);
   SendMessageW(m_editOrgNr, EM_LIMITTEXT, eskd::kFilterMaxChars, 0);
 
-  Apply(m_behaviour.InitDialog());
-  CenterWindow(m_hWnd, nullptr);
-  return TRUE;
-}
-
-void CVORANTDlg::Apply(const dialog::Reaction& reaction) {
-  if (reaction.message) {
-    const UINT icon =
-        reaction.message->icon == dialog::MessageIcon::kInformation ? MB_ICONINFORMATION : 0;
-    MessageBoxW(m_hWnd, Widen(reaction.message->text).c_str(), Widen(eskd::kCaption).c_str(),
-                MB_OK | icon);
-  }
-  if (reaction.show_folder) UpdateData();
-  if (reaction.refresh) RefreshList();
-}
-
-void CVORANTDlg::UpdateData() {
-  SetDlgItemTextW(m_hWnd, IDC_FOLDER, Widen(m_behaviour.Folder()).c_str());
-}
-
-void CVORANTDlg::RefreshList() {
   if (!m_bColumnsAdded) {
     m_bColumnsAdded = true;
     for (std::size_t i = 0; i < dialog::kColumns.size(); ++i) {
@@ -154,65 +129,85 @@ void CVORANTDlg::RefreshList() {
                                dialog::kColumns[i].width, subItem);
     }
   }
-  m_behaviour.StartRead();
-  m_listFiles.SetBusy(true);
+  // The window shows at once; the folder field stays empty until the start
+  // folder has been looked up and read.
+  m_sequence.Start();
+  CenterWindow(m_hWnd, nullptr);
+  return TRUE;
 }
 
-void CVORANTDlg::OnReadEnded() {
-  std::optional<std::vector<eskd::FileRow>> rows = m_behaviour.ReadEnded();
-  if (!rows) return;
-  m_listFiles.SetBusy(false);
-  m_listFiles.SetRows(std::move(*rows));
-  ReplayPresses();
+void CVORANTDlg::Post() {
+  // From any thread: the sequence's work is taken on the window's thread.
+  PostMessageW(m_hWnd, WM_APP_WAKE, 0, 0);
 }
 
-void CVORANTDlg::ReplayPresses() {
-  // A press waits while the About box or a message is open over the dialog
-  // (which is then disabled), as it would have waited behind them.
-  if (!IsWindowEnabled(m_hWnd)) return;
-  m_behaviour.ReplayPresses([this] { Adapt(); }, [this] { Browse(); });
+void CVORANTDlg::ShowFolder(const std::string& folder) {
+  SetDlgItemTextW(m_hWnd, IDC_FOLDER, Widen(folder).c_str());
 }
+
+void CVORANTDlg::SetBusy(bool busy) { m_listFiles.SetBusy(busy); }
+
+void CVORANTDlg::SetRows(std::vector<eskd::FileRow> rows) { m_listFiles.SetRows(std::move(rows)); }
+
+std::optional<eskd::FileRow> CVORANTDlg::SelectedRow(std::string& shown_name) {
+  const std::optional<std::size_t> row = m_listFiles.SelectedRow();
+  if (!row) return std::nullopt;
+  // File names are UTF-8 inside the program, so the name is shown as it is.
+  shown_name = m_listFiles.Rows()[*row].name;
+  return m_listFiles.Rows()[*row];
+}
+
+void CVORANTDlg::ShowMessage(const dialog::Message& message) {
+  const UINT icon = message.icon == dialog::MessageIcon::kInformation ? MB_ICONINFORMATION : 0;
+  MessageBoxW(m_hWnd, Widen(message.text).c_str(), Widen(eskd::kCaption).c_str(), MB_OK | icon);
+}
+
+std::optional<std::string> CVORANTDlg::ChooseFolder(const std::string& start) {
+  CDirDialog dialog;
+  dialog.m_strStartFolder = Widen(start);
+  dialog.m_strTitle = Widen(dialog::kBrowseTitle);
+  // Owned by the dialog, which then takes no input until the chooser is
+  // closed: it cannot be ended, nor a second chooser opened, meanwhile.
+  if (!dialog.Browse(m_hWnd)) return std::nullopt;
+  return Narrow(dialog.m_strChosenFolder);
+}
+
+bool CVORANTDlg::BoxOpen() const {
+  // The About box or a message open over the dialog disables it.
+  return !IsWindowEnabled(m_hWnd);
+}
+
+void CVORANTDlg::WaitWithoutInput(const std::function<bool()>& done) {
+  // Only painting, sent and posted messages (the sequence's among them)
+  // are taken; keys and clicks stay in the queue until the loop ends, as
+  // they waited with one thread.
+  constexpr UINT kNoInput = QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER;
+  while (!done()) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | (kNoInput << 16))) {
+      if (msg.message == WM_QUIT) {
+        // Handed on to the loop that owns it.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return;
+      }
+      DispatchMessageW(&msg);
+    } else {
+      MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, kNoInput, 0);
+    }
+  }
+}
+
+void CVORANTDlg::EndWindow() { EndDialog(m_hWnd, IDCANCEL); }
 
 void CVORANTDlg::OnCancel() {
-  m_behaviour.Close();
-  m_listFiles.SetBusy(false);
-  EndDialog(m_hWnd, IDCANCEL);
+  if (m_sequence.Close()) EndDialog(m_hWnd, IDCANCEL);
 }
 
 void CVORANTDlg::OnChangeOrgNr() {
   const int length = GetWindowTextLengthW(m_editOrgNr);
   std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
   typed.resize(static_cast<std::size_t>(GetWindowTextW(m_editOrgNr, typed.data(), length + 1)));
-  Apply(m_behaviour.ChangeFilter(Narrow(typed)));
-}
-
-void CVORANTDlg::OnBrowse() {
-  if (m_behaviour.ActNow(dialog::Press::kBrowse)) Browse();
-}
-
-void CVORANTDlg::OnAdapt() {
-  if (m_behaviour.ActNow(dialog::Press::kAdapt)) Adapt();
-}
-
-void CVORANTDlg::Browse() {
-  CDirDialog dialog;
-  dialog.m_strStartFolder = Widen(m_behaviour.Folder());
-  dialog.m_strTitle = Widen(dialog::kBrowseTitle);
-  // Owned by the dialog, which then takes no input until the chooser is
-  // closed: it cannot be ended, nor a second chooser opened, meanwhile.
-  if (!dialog.Browse(m_hWnd)) return;
-  Apply(m_behaviour.FolderChosen(Narrow(dialog.m_strChosenFolder)));
-}
-
-void CVORANTDlg::Adapt() {
-  const std::optional<std::size_t> row = m_listFiles.SelectedRow();
-  if (!row) {
-    Apply(m_behaviour.Adapt(nullptr, {}));
-    return;
-  }
-  // File names are UTF-8 inside the program, so the name is shown as it is.
-  const eskd::FileRow selected = m_listFiles.Rows()[*row];
-  Apply(m_behaviour.Adapt(&selected, selected.name));
+  m_sequence.ChangeFilter(Narrow(typed));
 }
 
 BOOL CVORANTDlg::OnSysCommand(UINT nID) {

@@ -4,24 +4,30 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "config/settings_source.h"
-#include "dialog/behaviour.h"
+#include "dialog/sequence.h"
 #include "win32/accessible.h"
 #include "win32/dpi.h"
 #include "win32/my_list.h"
 
 namespace win32 {
 
-// The dialog's private messages: a read of the folder has ended (posted by
-// the read's thread), and presses that waited may act now.
-inline constexpr UINT WM_APP_READ_ENDED = WM_APP + 1;
+// The dialog's private messages: work of the sequence has ended (posted
+// from its thread), and presses that waited may act now.
+inline constexpr UINT WM_APP_WAKE = WM_APP + 1;
 inline constexpr UINT WM_APP_REPLAY_PRESSES = WM_APP + 2;
 
-class CVORANTDlg {
+class CVORANTDlg : private dialog::View {
  public:
-  // A view over the shared dialog behaviour: the first stage of the start
-  // folder comes from `settings` (which must outlive the dialog) here, the
-  // second once the window exists.
+  // A view over the shared dialog sequence: the start folder is looked up
+  // in `settings` once the window exists. `settings` must outlive the
+  // dialog and the lookups and reads it leaves running at its end
+  // (dialog::ThreadsInFlight).
   explicit CVORANTDlg(const config::SettingsSource& settings);
 
   // Creates the window, runs it until it is closed and returns its end code.
@@ -32,41 +38,32 @@ class CVORANTDlg {
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   BOOL OnInitDialog();
-  // Does what the behaviour decided, in its order.
-  void Apply(const dialog::Reaction& reaction);
-  // Shows the current folder in its field.
-  void UpdateData();
-  // Starts reading the current folder under the current filter; the rows
-  // replace the list's once the read has ended (OnReadEnded).
-  void RefreshList();
-  void OnReadEnded();
-  // The presses that waited for the read, once its rows are in the list
-  // and no box of the dialog is open.
-  void ReplayPresses();
-  // Presses of "Bläddra..." and "Anpassa eSKD-fil": during a read they act
-  // once its rows are in the list.
-  void OnBrowse();
-  void OnAdapt();
-  void Browse();
-  void Adapt();
-  // Every way of closing ends here: the read in progress is cancelled and
-  // the presses that waited for it are dropped.
+  // Every way of closing ends here: the window goes at once, without
+  // waiting for any read; during an adaptation, once the copy is done.
   void OnCancel();
   void OnChangeOrgNr();
   // Enter outside a push button: the dialog stays as it is.
   void OnOK() {}
+
+  // dialog::View.
+  void Post() override;
+  void ShowFolder(const std::string& folder) override;
+  void SetBusy(bool busy) override;
+  void SetRows(std::vector<eskd::FileRow> rows) override;
+  std::optional<eskd::FileRow> SelectedRow(std::string& shown_name) override;
+  void ShowMessage(const dialog::Message& message) override;
+  std::optional<std::string> ChooseFolder(const std::string& start) override;
+  bool BoxOpen() const override;
+  void WaitWithoutInput(const std::function<bool()>& done) override;
+  void EndWindow() override;
+
   // TRUE when the command was the About item, FALSE for the system's own.
   BOOL OnSysCommand(UINT nID);
   // TRUE when the minimised dialog's icon was painted here.
   BOOL OnPaint();
   HICON OnQueryDragIcon() const { return m_hIcon; }
 
-  // Before the behaviour: the reads' threads post to it until the
-  // behaviour has waited for them.
   HWND m_hWnd = nullptr;
-  // The current folder (UTF-8, as it is opened and shown) and the filter
-  // live here.
-  dialog::Behaviour m_behaviour;
   HWND m_editOrgNr = nullptr;
   CMyList m_listFiles;
   bool m_bColumnsAdded = false;
@@ -75,6 +72,9 @@ class CVORANTDlg {
   // for the folder field and the list.
   DialogDpi m_dpi;
   AccessibleNames m_names;
+  // Last: it stops the posts of its threads first. The current folder
+  // (UTF-8, as it is opened and shown) and the filter live here.
+  dialog::Sequence m_sequence;
 };
 
 }  // namespace win32

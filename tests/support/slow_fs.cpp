@@ -26,6 +26,12 @@ class SlowFs::Call {
     while (now > most && !fs_.most_at_once_.compare_exchange_weak(most, now)) {
     }
     if (fs_.delay_.count() > 0) std::this_thread::sleep_for(fs_.delay_);
+    std::unique_lock<std::mutex> lock(fs_.mutex_);
+    if (fs_.gone_) {
+      fs_.waiting_.fetch_add(1);
+      fs_.back_.wait(lock, [this] { return !fs_.gone_; });
+      fs_.waiting_.fetch_sub(1);
+    }
   }
   ~Call() { fs_.in_call_.fetch_sub(1); }
   SlowFs& fs() { return fs_; }
@@ -172,6 +178,7 @@ std::unique_ptr<SlowFs> SlowFs::Mount(const std::string& source, const std::stri
 }
 
 SlowFs::~SlowFs() {
+  Gone(false);
   if (!fuse_) return;
   // The loop ends first, while its device is still open: one call through
   // the mount wakes a serving thread, which sees the end and stops the
@@ -186,6 +193,12 @@ SlowFs::~SlowFs() {
   fuse_unmount(fuse_);
   wake.join();
   fuse_destroy(fuse_);
+}
+
+void SlowFs::Gone(bool gone) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  gone_ = gone;
+  if (!gone) back_.notify_all();
 }
 
 void SlowFs::FailOpen(const std::string& name, int code) {

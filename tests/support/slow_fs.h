@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,15 @@ class SlowFs {
   // that moment. Set it before the files are read.
   void OnOpen(std::function<void(std::string_view name)> hook);
 
+  // A share that has gone away: while gone, every call waits (after its
+  // delay) until the test lets the calls go with Gone(false). The kernel
+  // does not interrupt a call the server has taken, so a program in such a
+  // call stays in it, as it does on a network share that does not answer.
+  // The file system lets its calls go by itself before it is unmounted.
+  void Gone(bool gone);
+  // The calls that wait because the file system is gone.
+  long waiting() const { return waiting_.load(); }
+
   // The calls served so far, and the most that were being served at once.
   long calls() const { return calls_.load(); }
   long most_at_once() const { return most_at_once_.load(); }
@@ -68,6 +78,9 @@ class SlowFs {
   std::map<std::string, int> fail_open_;
   std::map<std::string, int> fail_read_;
   std::function<void(std::string_view)> on_open_;
+  std::condition_variable back_;  // gone_ became false
+  bool gone_ = false;             // guarded by mutex_
+  std::atomic<long> waiting_{0};
   std::atomic<long> calls_{0};
   std::atomic<long> in_call_{0};
   std::atomic<long> most_at_once_{0};

@@ -1,0 +1,196 @@
+// The main dialog's whole sequence, written once for both dialogs: the start
+// folder, each read of the folder, the presses that wait for a read, adapt,
+// browse and close. The Qt dialog and the Windows dialog implement View:
+// they show what the sequence says and forward their events to it.
+//
+// Nothing that touches the file system runs on the window's thread. A folder
+// on a share that has gone away can keep a call from returning for as long
+// as the share stays away; the window keeps painting and taking keys, and
+// closing takes it away at once.
+//
+// Threads: a Sequence and its View belong to the window's thread; every
+// member function is called there, and every View function but Post is
+// called there. The start-folder lookup and each read run on threads of
+// their own; they touch nothing of the Sequence but the Shared block below
+// (under its mutex) and their own Job, and they never wait for the window.
+// They tell the window that they have ended through View::Post, which the
+// window turns into a call of Wake on its own thread. An adaptation runs on
+// a thread of its own too, while the window takes no input
+// (View::WaitWithoutInput); it is always waited for, so a copy is finished
+// or not started, never left half written.
+//
+// Cancelling a read promises only that nothing of it is ever shown and that
+// it is never waited for: a read blocked in a system call stays blocked
+// until the system lets it go. To keep such reads from piling up, at most
+// one read thread runs at a time: a read asked for while an older (already
+// cancelled) read still runs waits for it, and a later request replaces the
+// waiting one. Closing cancels everything, waits for no read and no lookup,
+// and stops any further Post; the program then ends the process without
+// waiting for them either (ThreadsInFlight).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "config/settings_source.h"
+#include "dialog/behaviour.h"
+#include "eskd/adapt.h"
+#include "eskd/listing.h"
+
+namespace dialog {
+
+// What the sequence asks of a window.
+class View {
+ public:
+  virtual ~View() = default;
+
+  // From any thread, also while the window's thread is busy: have the
+  // window's thread call Sequence::Wake soon (a posted message, a queued
+  // call). Never called once the Sequence is closed or destroyed.
+  virtual void Post() = 0;
+
+  // Shows `folder` (a native path, as bytes) in the folder field.
+  virtual void ShowFolder(const std::string& folder) = 0;
+  // While busy, the list shows the wait cursor, keeps its rows and takes no
+  // new selection.
+  virtual void SetBusy(bool busy) = 0;
+  // The list takes `rows` in one step, in their order; no row is selected.
+  virtual void SetRows(std::vector<eskd::FileRow> rows) = 0;
+  // The selected row, or nothing; `shown_name` receives its name as the
+  // list shows it (for the message).
+  virtual std::optional<eskd::FileRow> SelectedRow(std::string& shown_name) = 0;
+  // A modal message box owned by the window; returns once it is closed.
+  virtual void ShowMessage(const Message& message) = 0;
+  // The folder chooser, opened at `start` with the title kBrowseTitle;
+  // the chosen folder as a native path, or nothing when cancelled.
+  virtual std::optional<std::string> ChooseFolder(const std::string& start) = 0;
+  // Whether a box the window opened itself (About, help) is open over it:
+  // presses that waited then wait for it to close too.
+  virtual bool BoxOpen() const = 0;
+  // Lets the window paint and take posted messages (so Wake is called),
+  // but no input, until `done` holds; input that came meanwhile is taken
+  // afterwards, as a program with one thread would have taken it.
+  virtual void WaitWithoutInput(const std::function<bool()>& done) = 0;
+  // Takes the window away and ends its loop, without asking the sequence
+  // again.
+  virtual void EndWindow() = 0;
+};
+
+// The work that touches the file system, replaceable for tests.
+struct Work {
+  std::function<std::string(const config::SettingsSource&)> start_folder = StartFolder;
+  std::function<std::vector<eskd::FileRow>(const std::string& folder, const std::string& filter,
+                                           const eskd::CancelFlag& cancel)>
+      list =
+          [](const std::string& folder, const std::string& filter, const eskd::CancelFlag& cancel) {
+            return eskd::ListFolder(folder, filter, nullptr, &cancel);
+          };
+  std::function<eskd::AdaptOutcome(const std::string& folder, const eskd::FileRow& row)> adapt =
+      [](const std::string& folder, const eskd::FileRow& row) {
+        return eskd::AdaptFile(folder, row.name, row.status).outcome;
+      };
+};
+
+// The buttons that act on the list's rows, and so wait for a read.
+enum class Press { kAdapt, kBrowse };
+
+class Sequence {
+ public:
+  // `settings` and `view` must outlive this object; `settings` must also
+  // outlive every thread it started (ThreadsInFlight): the program ends the
+  // process before it destroys them.
+  Sequence(const config::SettingsSource& settings, View& view, Work work = {});
+  // Cancels what runs, as Close does, and waits only for an adaptation.
+  ~Sequence();
+  Sequence(const Sequence&) = delete;
+  Sequence& operator=(const Sequence&) = delete;
+
+  // The window exists and is about to show: its folder field is empty and
+  // its list busy until the start folder has been looked up and read; then
+  // folder and rows are shown together, once.
+  void Start();
+
+  // Every change of the filter field's text (UTF-8, as it stands): the
+  // folder is read again at once, and the read in progress is cancelled.
+  void ChangeFilter(std::string_view typed);
+
+  // Presses of "Bläddra..." and "Anpassa eSKD-fil". With one thread, input
+  // waited in the queue while the list was read, and the press then acted
+  // on the new rows; so a press during a read acts once the read's rows are
+  // in the list, in the order pressed.
+  void Browse();
+  void Adapt();
+
+  // On the window's thread, after View::Post.
+  void Wake();
+
+  // A box over the window has closed: the presses that waited act now.
+  void ReplayPresses();
+
+  // Every way of closing. True when the window may go now: reads are
+  // cancelled, and presses that waited are dropped, so nothing is written.
+  // False during an adaptation: the window goes (View::EndWindow) as soon
+  // as the copy is in place or has failed.
+  bool Close();
+
+  // The current folder as a native path; empty until the start folder has
+  // been looked up.
+  const std::string& Folder() const { return folder_; }
+  // The filter's bytes, or nothing when it matches no file (FilterBytes).
+  const std::optional<std::string>& Filter() const { return filter_; }
+  // Whether the list waits for the start folder or a read of the folder.
+  bool Reading() const { return read_wanted_; }
+  // Whether an adaptation runs.
+  bool Adapting() const { return adapting_; }
+
+  struct Job;
+  struct Shared;
+
+ private:
+  // Reads the current folder under the current filter, or marks the read
+  // as wanted until the start folder is known or the older read has ended.
+  void StartRead();
+  void LaunchRead();
+  void Ended(const std::shared_ptr<Job>& job);
+  bool ActNow(Press press);
+  void Act(Press press);
+  void DoBrowse();
+  void DoAdapt();
+  // Cancels the lookup and reads and stops their posts.
+  void Detach();
+
+  const config::SettingsSource& settings_;
+  View& view_;
+  Work work_;
+  std::shared_ptr<Shared> shared_;
+
+  std::string folder_;
+  bool folder_known_ = false;  // the start folder has been looked up
+  bool folder_shown_ = false;  // and shown, with the rows of its first read
+  std::optional<std::string> filter_ = std::string();
+
+  std::shared_ptr<Job> lookup_;  // the start-folder lookup, until its end is taken
+  std::shared_ptr<Job> read_;    // the read whose rows will be shown, once started
+  bool read_wanted_ = false;     // rows are awaited (from read_, or a read yet to start)
+  int reads_running_ = 0;        // read threads whose end is not taken, cancelled or not
+  bool adapting_ = false;        // until the adaptation's end is taken
+  std::thread adapt_thread_;
+
+  std::deque<Press> waiting_;
+  bool acting_ = false;  // a press is acting (it may have a box open)
+  bool closed_ = false;
+};
+
+// The lookups and reads of every Sequence in this process that have not
+// ended yet, cancelled ones included. After the window has gone, a program
+// with some left ends its process at once (std::_Exit): they only read,
+// every adaptation has been waited for, so nothing is left half written.
+int ThreadsInFlight();
+
+}  // namespace dialog

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# vorant (the Qt dialog) as a user meets it when the share of the eSKD folder
+# has gone away: on its own X screen (Xvfb) with a window manager, in a Wine
+# prefix whose profile file names a folder on drive E:, which is a slow file
+# system in its "gone" mode (every call waits until SIGUSR1 lets the calls
+# go). The window shows, takes keys and goes on Escape at once; the process
+# ends as soon as the calls are let go; nothing is written.
+#
+#   tests/qt_gone_share_test.sh VORANT SLOW_FS
+set -euo pipefail
+
+vorant="$1"
+slow_fs="$2"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
+
+for tool in Xvfb openbox xdotool; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+[ -w /dev/fuse ] || { echo "SKIP: no usable /dev/fuse here"; exit 0; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-gone.XXXXXX")"
+pids=()
+slow_pid=""
+vorant_pid=""
+cleanup() {
+  [ -n "$slow_pid" ] && { kill "$slow_pid" 2>/dev/null || true; wait "$slow_pid" 2>/dev/null || true; }
+  [ -n "$vorant_pid" ] && { kill "$vorant_pid" 2>/dev/null || true; }
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Xvfb picks a display number nobody uses and says which, once it is
+# ready: other programs on the machine may be choosing one at the same time.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+
+# The prefix: drive C, and drive E: on the share, whose B\ESKD holds one
+# eSKD file; lumobok.ini in the Windows folder names E:\B.
+prefix="$work/prefix"
+mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices" "$work/home" "$work/share/B/ESKD" \
+  "$work/mnt"
+ln -s ../drive_c "$prefix/dosdevices/c:"
+ln -s "$work/mnt" "$prefix/dosdevices/e:"
+printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
+printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
+cp "$source_dir/examples/moms_201412_556677-8899.xml" "$work/share/B/ESKD/"
+
+run_case() {  # run_case WHAT GONE-AT-START
+  local what="$1" at_start="$2" mode=()
+  [ "$at_start" = yes ] && mode=(gone)
+  "$slow_fs" "$work/share" "$work/mnt" 0 "${mode[@]}" >"$work/slow_fs.out" 2>&1 &
+  slow_pid=$!
+  for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
+  grep -q ready "$work/slow_fs.out" || fail "$what: the share: $(cat "$work/slow_fs.out")"
+
+  local started=$SECONDS
+  WINEPREFIX="$prefix" HOME="$work/home" QT_QPA_PLATFORM=xcb "$vorant" >"$work/vorant.log" 2>&1 &
+  vorant_pid=$!
+  timeout 10 xdotool search --sync --onlyvisible --name "^Anpassa filer f" windowactivate --sync \
+    >/dev/null || fail "$what: no window within 10 s: $(cat "$work/vorant.log")
+$(for t in /proc/$vorant_pid/task/*; do echo "$(cat $t/comm) $(cat $t/wchan)"; done)
+$(xdotool search --name . getwindowname %@ 2>&1)"
+  [ $((SECONDS - started)) -le 5 ] || fail "$what: the window took $((SECONDS - started)) s"
+  if [ "$at_start" = no ]; then
+    sleep 1  # the list is read while the share answers
+    kill -USR2 "$slow_pid"
+  fi
+  xdotool key --delay 50 Tab Tab BackSpace
+  xdotool type --delay 50 "5566"
+  xdotool key --delay 50 alt+a Escape
+  # The window goes at once; the program waits, unseen, in the share's call.
+  for _ in $(seq 10); do
+    xdotool search --onlyvisible --name "^Anpassa filer f" >/dev/null || break
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name "^Anpassa filer f" >/dev/null &&
+    fail "$what: the window stayed after Escape"
+  sleep 0.5
+  kill -0 "$vorant_pid" 2>/dev/null || fail "$what: the program ended while the share kept its call"
+  kill -USR1 "$slow_pid"
+  local status=0
+  for _ in $(seq 50); do kill -0 "$vorant_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$vorant_pid" 2>/dev/null && fail "$what: the program lived on after the share answered"
+  wait "$vorant_pid" || status=$?
+  vorant_pid=""
+  [ "$status" = 0 ] || fail "$what: exit code $status"
+  [ "$(ls "$work/share/B/ESKD")" = moms_201412_556677-8899.xml ] || fail "$what: a file was written"
+  kill "$slow_pid"
+  wait "$slow_pid" || true
+  slow_pid=""
+}
+run_case "gone share at start" yes
+run_case "gone share while typing" no
+echo PASS
