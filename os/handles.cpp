@@ -9,9 +9,20 @@
 
 namespace os {
 
+// The program's own meanings are told here; every other code is the
+// system's, told in the system's words.
 std::string Error::Text() const {
-  if (code == kErrSameFile) return "målfilen är källfilen själv";
-  if (code == kErrChanged) return "filen ändrades medan den lästes";
+  switch (code) {
+    case kErrInvalid: return "ingen vanlig fil";
+    case kErrSameFile: return "målfilen är källfilen själv";
+    case kErrNamesUsedUp: return "inget ledigt namn för en tillfällig fil i mappen";
+    case kErrStreamName:
+      return "namnet innehåller \":\", som Windows läser som en dataström i en fil";
+    case kErrDriveRelative:
+      return "enhetsbokstaven följs inte av \"\\\", så sökvägen beror på enhetens aktuella mapp";
+    case kErrDeviceName:
+      return "namnet är ett enhetsnamn i Windows (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9)";
+  }
   return system::ErrorText(code);
 }
 

@@ -63,10 +63,26 @@ extern const int kErrNotFound;   // no such entry
 extern const int kErrIsFolder;   // a folder where a file must be
 extern const int kErrNotFolder;  // a file where a folder must be
 extern const int kErrAccess;     // refused: read-only or no right
-extern const int kErrInvalid;    // neither file nor folder (FIFO, device, …)
 extern const int kErrNoMemory;   // the program ran out of memory
-extern const int kErrSameFile;   // the target is the source itself
-extern const int kErrChanged;    // the source changed while it was read
+
+// The program's own meanings, for what no system code says. Bit 29 is
+// set: Windows leaves such codes to programs and never returns one, and
+// no errno comes near them, so a system's own code (EINVAL, EEXIST, …)
+// is never taken for one of these, and keeps its own text.
+inline constexpr int kErrInvalid = 0x20000002;      // neither file nor folder (FIFO, device, …)
+inline constexpr int kErrSameFile = 0x20000003;     // the target is the source itself
+inline constexpr int kErrNamesUsedUp = 0x20000004;  // every temporary name tried was taken
+// Names that Windows would take for something other than a file of that
+// name (see windows_names.h); only the Windows build refuses them.
+inline constexpr int kErrStreamName = 0x20000005;     // ":" in a name: a data stream
+inline constexpr int kErrDriveRelative = 0x20000006;  // "C:f.xml": the drive's current folder
+inline constexpr int kErrDeviceName = 0x20000007;     // "CON", "NUL.xml", …: a device
+
+// Whether the system takes `path` for the entry it names: on Windows a
+// path with a data stream, one relative to a drive's current folder or
+// one with a device name is refused (with the code that says which, and
+// the path); on POSIX every path is.
+Error CheckPath(std::string_view path);
 
 // What the system says of a file.
 enum class Kind { kFile, kFolder, kLink, kOther };

@@ -20,10 +20,7 @@ const int kErrNotFound = ENOENT;
 const int kErrIsFolder = EISDIR;
 const int kErrNotFolder = ENOTDIR;
 const int kErrAccess = EACCES;
-const int kErrInvalid = EINVAL;
 const int kErrNoMemory = ENOMEM;
-const int kErrSameFile = EEXIST;
-const int kErrChanged = ESTALE;
 
 namespace {
 

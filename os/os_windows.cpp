@@ -21,6 +21,7 @@
 
 #include "os/os.h"
 #include "os/system.h"
+#include "os/windows_names.h"
 #include "text/windows1252.h"
 
 namespace os {
@@ -29,12 +30,10 @@ const int kErrNotFound = ERROR_FILE_NOT_FOUND;
 const int kErrNotFolder = ERROR_DIRECTORY;
 const int kErrAccess = ERROR_ACCESS_DENIED;
 const int kErrNoMemory = ERROR_NOT_ENOUGH_MEMORY;
-// Codes of this program's own, for what the system has no code of its
-// own that says it: bit 29 marks codes the system never uses.
+// Windows says "access denied" where POSIX says "a folder": this one
+// meaning gets a code of the program's own here, with bit 29 set as the
+// others in os.h.
 const int kErrIsFolder = 0x20000001;
-const int kErrInvalid = 0x20000002;
-const int kErrSameFile = 0x20000003;
-const int kErrChanged = 0x20000004;
 
 namespace {
 
@@ -293,6 +292,10 @@ Folder::~Folder() {
 }
 
 Folder Folder::Open(const std::string& path, Error& error) {
+  if (Error refused = CheckPath(path); !refused.ok()) {
+    error = std::move(refused);
+    return Folder();
+  }
   std::wstring system_path = SystemPath(path);
   // No FILE_SHARE_DELETE: while this handle lives the folder cannot be
   // renamed or removed, by anyone.
@@ -379,7 +382,6 @@ bool IsMissing(int code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_
 
 std::string ErrorText(int code) {
   if (code == kErrIsFolder) return "en mapp, ingen fil";
-  if (code == kErrInvalid) return "ingen vanlig fil";
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -399,6 +401,9 @@ std::uint64_t ProcessTag() {
 }
 
 Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, FileInfo& info) {
+  // A name the system would take for a device or a stream is no entry of
+  // the folder to look at, nor a target to replace.
+  if (int refusal = WindowsNameRefusal(name)) return Error{refusal};
   Error error;
   std::optional<FileInfo> got = InfoAt(Child(folder.path, name), follow, error);
   if (got) info = *got;
@@ -407,6 +412,10 @@ Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, 
 
 File OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
                std::string path, Error& error) {
+  if (int refusal = WindowsNameRefusal(name)) {
+    error = Error{refusal, std::move(path)};
+    return File();
+  }
   return OpenRegular(Child(folder.path, name), known_regular ? Kind::kFile : Kind::kLink,
                      std::move(path), error);
 }
@@ -493,22 +502,38 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 // ---- Paths and the rest ----------------------------------------------
 
 File OpenForReading(const std::string& path, Error& error) {
+  if (Error refused = CheckPath(path); !refused.ok()) {
+    error = std::move(refused);
+    return File();
+  }
   return OpenRegular(SystemPath(path), Kind::kLink, path, error);
 }
 
 std::optional<FileInfo> PathInfo(const std::string& path, Error& error) {
+  if (Error refused = CheckPath(path); !refused.ok()) {
+    error = std::move(refused);
+    return std::nullopt;
+  }
   std::optional<FileInfo> info = InfoAt(SystemPath(path), true, error);
   if (!info) error.path = path;
   return info;
 }
 
 std::optional<FileInfo> LinkInfo(const std::string& path, Error& error) {
+  if (Error refused = CheckPath(path); !refused.ok()) {
+    error = std::move(refused);
+    return std::nullopt;
+  }
   std::optional<FileInfo> info = InfoAt(SystemPath(path), false, error);
   if (!info) error.path = path;
   return info;
 }
 
 std::optional<std::string> ReadLink(const std::string& path, Error& error) {
+  if (Error refused = CheckPath(path); !refused.ok()) {
+    error = std::move(refused);
+    return std::nullopt;
+  }
   UniqueHandle h(CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING,

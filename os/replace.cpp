@@ -13,7 +13,8 @@ namespace os {
 
 namespace system {
 std::atomic<bool> g_force_named{false};
-}
+std::atomic<const char*> g_temporary_name{nullptr};
+}  // namespace system
 
 struct Replacement::Impl {
   const Folder::Impl* folder = nullptr;  // owned by the Folder, which outlives this
@@ -33,6 +34,10 @@ constexpr int kAttempts = 100;
 // The name of a temporary file: it starts with "." and does not end in
 // ".xml", so no list shows it.
 void TempName(char (&name)[pending::kNameSize]) {
+  if (const char* fixed = system::g_temporary_name.load()) {
+    std::snprintf(name, sizeof name, "%s", fixed);
+    return;
+  }
   static std::atomic<unsigned> counter{0};
   std::uint64_t tag =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -75,7 +80,8 @@ int NameTemporary(Replacement::Impl& r, Make make) {
     r.temp[0] = '\0';
     if (error.code != system::kErrExists) return error.code;
   }
-  return system::kErrExists;
+  // Not "exists": that would read as if the target were in the way.
+  return kErrNamesUsedUp;
 }
 
 }  // namespace

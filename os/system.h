@@ -67,5 +67,7 @@ Error WriteStream(Stream stream, std::string_view bytes);
 
 // For tests: named temporary files even where unnamed ones are possible.
 extern std::atomic<bool> g_force_named;
+// For tests: when set, the one name every temporary file is given.
+extern std::atomic<const char*> g_temporary_name;
 
 }  // namespace os::system
