@@ -23,12 +23,12 @@ struct OpenFolder {
 };
 
 bool Open(const std::string& path, OpenFolder& folder) {
-  os::Error error;
-  folder.handle = os::Folder::Open(path, error);
-  if (!folder.handle.is_open()) {
-    Complain("kan inte läsa mappen: " + Failure(error));
+  os::Result<os::Folder> opened = os::Folder::Open(path);
+  if (!opened) {
+    Complain("kan inte läsa mappen: " + Failure(opened.error()));
     return false;
   }
+  folder.handle = std::move(*opened);
   folder.rows = eskd::ListFolder(folder.handle, "", &folder.problems);
   if (!folder.problems.folder.ok()) {
     Complain("kan inte läsa mappen: " + Failure(folder.problems.folder));

@@ -54,19 +54,17 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 std::string Folder::PathOf(std::string_view name) const { return JoinPath(path_, name); }
 
-File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) const {
+Result<File> Folder::OpenForReading(std::string_view name, Kind kind) const {
   if (kind == Kind::kFolder || kind == Kind::kOther) {
-    error = Error{kind == Kind::kFolder ? kErrIsFolder : kErrInvalid, PathOf(name)};
-    return File();
+    return Error{kind == Kind::kFolder ? kErrIsFolder : kErrInvalid, PathOf(name)};
   }
-  return system::OpenEntry(*impl_, name, kind == Kind::kFile, PathOf(name), error);
+  return system::OpenEntry(*impl_, name, kind == Kind::kFile, PathOf(name));
 }
 
-std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) const {
+Result<FileInfo> Folder::EntryInfo(std::string_view name) const {
   FileInfo info;
   if (Error e = system::EntryInfo(*impl_, name, false, info); !e.ok()) {
-    error = Error{e.code, PathOf(name)};
-    return std::nullopt;
+    return Error{e.code, PathOf(name)};
   }
   return info;
 }

@@ -54,34 +54,33 @@ TEST(Errors, NameThePathTheyConcern) {
   testing_fixture::TempDir dir;
   dir.MakeDir("sub");
   const std::string missing = dir.Path("missing");
-  os::Error error;
-  os::Folder folder = os::Folder::Open(dir.path(), error);
-  ASSERT_TRUE(folder.is_open());
+  os::Result<os::Folder> opened = os::Folder::Open(dir.path());
+  ASSERT_TRUE(opened) << opened.error().Text();
+  os::Folder& folder = *opened;
+  // Each call's failure, or an Error that is ok() when the call succeeded.
   struct Case {
     const char* what;
-    std::function<bool(os::Error&)> fails;
+    std::function<os::Error()> failure;
     int code;
     std::string path;
   } cases[] = {
-      {"missing folder", [&](os::Error& e) { return !os::Folder::Open(missing, e).is_open(); },
-       os::kErrNotFound, missing},
+      {"missing folder", [&] { return os::Folder::Open(missing).error(); }, os::kErrNotFound,
+       missing},
       {"missing entry",
-       [&](os::Error& e) {
-         return !folder.OpenForReading("missing.xml", os::Kind::kFile, e).is_open();
-       },
+       [&] { return folder.OpenForReading("missing.xml", os::Kind::kFile).error(); },
        os::kErrNotFound, dir.Path("missing.xml")},
       {"folder opened as a file",
-       [&](os::Error& e) { return !folder.OpenForReading("sub", os::Kind::kLink, e).is_open(); },
-       os::kErrIsFolder, dir.Path("sub")},
-      {"folder in the target's place",
-       [&](os::Error& e) { return !folder.Replace("sub", e).is_open(); }, os::kErrIsFolder,
+       [&] { return folder.OpenForReading("sub", os::Kind::kLink).error(); }, os::kErrIsFolder,
        dir.Path("sub")},
-      {"missing path", [&](os::Error& e) { return !os::PathInfo(missing, e); }, os::kErrNotFound,
-       missing},
+      {"folder in the target's place", [&] { return folder.Replace("sub").error(); },
+       os::kErrIsFolder, dir.Path("sub")},
+      {"missing path", [&] { return os::PathInfo(missing).error(); }, os::kErrNotFound, missing},
+      {"missing entry's state", [&] { return folder.EntryInfo("missing.xml").error(); },
+       os::kErrNotFound, dir.Path("missing.xml")},
   };
   for (const Case& c : cases) {
-    os::Error e;
-    ASSERT_TRUE(c.fails(e)) << c.what;
+    os::Error e = c.failure();
+    ASSERT_FALSE(e.ok()) << c.what;
     EXPECT_EQ(e.code, c.code) << c.what;
     EXPECT_EQ(e.path, c.path) << c.what;
   }

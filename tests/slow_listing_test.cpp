@@ -39,11 +39,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::vector<FileRow> Rows(const std::string& path, InFlight in_flight,
                           eskd::ListProblems* problems = nullptr,
                           const eskd::CancelFlag* cancel = nullptr) {
-  os::Error error;
-  os::Folder folder = os::Folder::Open(path, error);
-  EXPECT_TRUE(folder.is_open()) << path << ": " << error.Text();
-  if (!folder.is_open()) return {};
-  std::vector<FileRow> rows = eskd::ReadCandidates(folder, "", problems, cancel, in_flight);
+  os::Result<os::Folder> folder = os::Folder::Open(path);
+  EXPECT_TRUE(folder) << path << ": " << folder.error().Text();
+  if (!folder) return {};
+  std::vector<FileRow> rows = eskd::ReadCandidates(*folder, "", problems, cancel, in_flight);
   eskd::SortRows(rows);
   return rows;
 }
