@@ -20,8 +20,7 @@ std::string Error::Text() const {
       return "namnet innehåller \":\", som Windows läser som en dataström i en fil";
     case kErrDriveRelative:
       return "enhetsbokstaven följs inte av \"\\\", så sökvägen beror på enhetens aktuella mapp";
-    case kErrDeviceName:
-      return "namnet är ett enhetsnamn i Windows (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9)";
+    case kErrDeviceName: return "namnet är ett enhetsnamn i Windows, som CON, NUL, COM1 eller LPT1";
   }
   return system::ErrorText(code);
 }
