@@ -372,7 +372,7 @@ std::uint64_t ProcessTag() {
 Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, FileInfo& info) {
   // A name the system would take for a device or a stream is no entry of
   // the folder to look at, nor a target to replace.
-  if (int refusal = WindowsNameRefusal(name)) return Error{refusal};
+  if (Error refusal = WindowsNameRefusal(name); !refusal.ok()) return refusal;
   Result<FileInfo> got = InfoAt(Child(folder.path, name), follow);
   if (!got) return got.error();
   info = *got;
@@ -381,7 +381,9 @@ Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, 
 
 Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
                        std::string path) {
-  if (int refusal = WindowsNameRefusal(name)) return Error{refusal, std::move(path)};
+  if (Error refusal = WindowsNameRefusal(name); !refusal.ok()) {
+    return Error{refusal.code, std::move(path)};
+  }
   return OpenRegular(Child(folder.path, name), known_regular ? Kind::kFile : Kind::kLink,
                      std::move(path));
 }

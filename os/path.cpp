@@ -49,11 +49,11 @@ SplitResult SplitPath(std::string_view path) {
 
 Error CheckPath(std::string_view path) {
 #ifdef _WIN32
-  if (int refusal = WindowsPathRefusal(path)) return Error{refusal, std::string(path)};
+  return WindowsPathRefusal(path);
 #else
   (void)path;
-#endif
   return Error{};
+#endif
 }
 
 }  // namespace os

@@ -41,19 +41,21 @@ bool IsDeviceName(std::string_view base) {
 
 }  // namespace
 
-int WindowsNameRefusal(std::string_view name) {
-  if (name.find(':') != std::string_view::npos) return kErrStreamName;
+Error WindowsNameRefusal(std::string_view name) {
+  if (name.find(':') != std::string_view::npos) return Error{kErrStreamName};
   // The name up to its first dot, without the spaces the system drops:
   // "nul.xml", "NUL .xml" and "nul." are all the device.
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  return IsDeviceName(base) ? kErrDeviceName : 0;
+  return IsDeviceName(base) ? Error{kErrDeviceName} : Error{};
 }
 
-int WindowsPathRefusal(std::string_view path) {
+Error WindowsPathRefusal(std::string_view path) {
+  const std::string_view whole = path;
+  auto refused = [whole](int code) { return Error{code, std::string(whole)}; };
   if (path.size() >= 4 && IsSlash(path[0]) && IsSlash(path[1]) &&
       (path[2] == '?' || path[2] == '.') && IsSlash(path[3])) {
-    if (path[2] == '.') return kErrDeviceName;
+    if (path[2] == '.') return refused(kErrDeviceName);
     path.remove_prefix(4);
     if (path.size() >= 4 && SameLetters(path.substr(0, 3), "UNC") && IsSlash(path[3])) {
       path.remove_prefix(4);
@@ -61,16 +63,18 @@ int WindowsPathRefusal(std::string_view path) {
       path.remove_prefix(2);
     }
   } else if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
-    if (path.size() == 2 || !IsSlash(path[2])) return kErrDriveRelative;
+    if (path.size() == 2 || !IsSlash(path[2])) return refused(kErrDriveRelative);
     path.remove_prefix(2);
   }
   while (!path.empty()) {
     std::size_t end = 0;
     while (end < path.size() && !IsSlash(path[end])) ++end;
-    if (int refusal = WindowsNameRefusal(path.substr(0, end))) return refusal;
+    if (Error refusal = WindowsNameRefusal(path.substr(0, end)); !refusal.ok()) {
+      return refused(refusal.code);
+    }
     path.remove_prefix(end < path.size() ? end + 1 : end);
   }
-  return 0;
+  return Error{};
 }
 
 }  // namespace os

@@ -12,16 +12,20 @@
 
 #include <string_view>
 
+#include "os/os.h"
+
 namespace os {
 
-// 0 when Windows takes `name`, one name of a folder's entry, for a file of
-// that name; else kErrStreamName or kErrDeviceName.
-int WindowsNameRefusal(std::string_view name);
+// Why Windows would take `name`, one name of a folder's entry, for
+// something else: kErrStreamName or kErrDeviceName, without a path (the
+// caller knows where the name stands); ok when it takes it for a file of
+// that name.
+Error WindowsNameRefusal(std::string_view name);
 
 // The same for every name of `path`, and kErrDriveRelative for a drive
-// letter that no separator follows. A path in the device namespace
-// ("\\.\COM1") is a device; one in the "\\?\" form is judged by the path
-// after its prefix.
-int WindowsPathRefusal(std::string_view path);
+// letter that no separator follows; the error names `path`. A path in the
+// device namespace ("\\.\COM1") is a device; one in the "\\?\" form is
+// judged by the path after its prefix.
+Error WindowsPathRefusal(std::string_view path);
 
 }  // namespace os

@@ -152,7 +152,7 @@ TEST(WindowsNames, StreamsDriveRelativePathsAndDevicesAreRefused) {
       {"\\\\.\\C:\\f.xml", os::kErrDeviceName},  // the device namespace
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(os::WindowsPathRefusal(c.path), c.refusal) << c.path;
+    EXPECT_EQ(os::WindowsPathRefusal(c.path).code, c.refusal) << c.path;
     os::Error checked = os::CheckPath(c.path);
 #ifdef _WIN32
     EXPECT_EQ(checked.code, c.refusal) << c.path;
@@ -162,9 +162,9 @@ TEST(WindowsNames, StreamsDriveRelativePathsAndDevicesAreRefused) {
 #endif
   }
   // A single name: its colon is a stream wherever it stands.
-  EXPECT_EQ(os::WindowsNameRefusal("C:f.xml"), os::kErrStreamName);
-  EXPECT_EQ(os::WindowsNameRefusal("com2.XML"), os::kErrDeviceName);
-  EXPECT_EQ(os::WindowsNameRefusal("f.xml"), 0);
+  EXPECT_EQ(os::WindowsNameRefusal("C:f.xml").code, os::kErrStreamName);
+  EXPECT_EQ(os::WindowsNameRefusal("com2.XML").code, os::kErrDeviceName);
+  EXPECT_TRUE(os::WindowsNameRefusal("f.xml").ok());
 }
 
 TEST(Windows1252, RoundTripsEveryByteAndRefusesWhatItCannotSpell) {
