@@ -56,7 +56,8 @@ struct Error {
   Error(int code, std::string path = {}) : code(code), path(std::move(path)) {}
 
   bool ok() const { return code == 0; }
-  // The system's text for the code, UTF-8, without a final line break.
+  // The text for the code, UTF-8, without a final line break: the
+  // program's own words for its own codes, the system's for the rest.
   std::string Text() const;
 };
 
