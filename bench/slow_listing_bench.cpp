@@ -138,10 +138,13 @@ void Pool(benchmark::State& state, int delay_us, unsigned in_flight) {
   const View* view = ViewOrSkip(state, delay_us);
   if (!view) return;
   for (auto _ : state) {
-    os::Error error;
-    os::Folder folder = os::Folder::Open(view->mount_point, error);
+    os::Result<os::Folder> folder = os::Folder::Open(view->mount_point);
+    if (!folder) {
+      state.SkipWithError("the folder cannot be opened");
+      return;
+    }
     std::vector<eskd::FileRow> r =
-        eskd::ReadCandidates(folder, "", nullptr, nullptr, {in_flight, in_flight});
+        eskd::ReadCandidates(*folder, "", nullptr, nullptr, {in_flight, in_flight});
     benchmark::DoNotOptimize(r.data());
   }
 }

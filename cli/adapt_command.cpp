@@ -23,12 +23,12 @@ struct OpenFolder {
 };
 
 bool Open(const std::string& path, OpenFolder& folder) {
-  os::Error error;
-  folder.handle = os::Folder::Open(path, error);
-  if (!folder.handle.is_open()) {
-    Complain("kan inte läsa mappen: " + Failure(error));
+  os::Result<os::Folder> opened = os::Folder::Open(path);
+  if (!opened) {
+    Complain("kan inte läsa mappen: " + Failure(opened.error()));
     return false;
   }
+  folder.handle = std::move(*opened);
   folder.rows = eskd::ListFolder(folder.handle, "", &folder.problems);
   if (!folder.problems.folder.ok()) {
     Complain("kan inte läsa mappen: " + Failure(folder.problems.folder));
@@ -95,6 +95,13 @@ int AdaptCommand(const std::vector<std::string>& args) {
   std::map<std::string, OpenFolder> folders;
   bool all_done = true;
   for (const std::string& file : files) {
+    // A name the system would take for a device or a stream is refused
+    // before anything is opened.
+    if (os::Error refused = os::CheckPath(file); !refused.ok()) {
+      Complain("kan inte anpassa " + Failure(refused));
+      all_done = false;
+      continue;
+    }
     os::SplitResult split_path = os::SplitPath(file);
     auto it = folders.find(split_path.folder);
     if (it == folders.end()) {

@@ -38,9 +38,9 @@ std::string Failure(const os::Error& error) {
 
 std::optional<std::string> ResolveFolder(const std::optional<std::string>& given) {
   std::string folder = given ? *given : DefaultFolder();
-  os::Error error;
-  std::optional<os::FileInfo> info = os::PathInfo(folder, error);
+  os::Result<os::FileInfo> info = os::PathInfo(folder);
   if (!info) {
+    const os::Error& error = info.error();
     Complain((error.code == os::kErrNotFound ? "mappen finns inte: " : "kan inte läsa mappen: ") +
              Failure(error));
     return std::nullopt;

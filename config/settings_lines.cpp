@@ -19,8 +19,12 @@ bool SettingsLines::Fill() {
   len_ -= pos_;
   pos_ = 0;
   if (len_ == kMaxLine) return false;
-  std::size_t n = file_->Read(buffer_.get() + len_, kMaxLine - len_, error_);
-  if (!error_.ok()) return false;
+  os::Result<std::size_t> got = file_->Read(buffer_.get() + len_, kMaxLine - len_);
+  if (!got) {
+    error_ = got.error();
+    return false;
+  }
+  const std::size_t n = *got;
   if (n == 0) {
     at_end_ = true;
     return false;

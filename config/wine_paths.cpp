@@ -9,10 +9,7 @@ namespace config {
 
 namespace {
 
-bool EntryExists(const std::string& path) {
-  os::Error error;
-  return os::LinkInfo(path, error).has_value();
-}
+bool EntryExists(const std::string& path) { return os::LinkInfo(path).ok(); }
 
 }  // namespace
 
@@ -42,12 +39,12 @@ std::optional<WindowsPath> ParseWindowsPath(std::string_view text) {
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   if (EntryExists(os::JoinPath(folder, name))) return std::string(name);
-  os::Error error;
-  os::Folder dir = os::Folder::Open(folder, error);
-  if (!dir.is_open()) return std::nullopt;
+  os::Result<os::Folder> dir = os::Folder::Open(folder);
+  if (!dir) return std::nullopt;
   std::optional<std::string> best;
   os::Entry entry;
-  while (dir.Next(entry, error)) {
+  os::Error error;
+  while (dir->Next(entry, error)) {
     std::string_view entry_name = entry.name;
     if (text::EqualIgnoringCaseUtf8(entry_name, name) && (!best || entry_name < *best)) {
       best = std::string(entry_name);
@@ -70,8 +67,7 @@ std::string ResolveComponents(std::string base, const std::vector<std::string>& 
 std::string DriveFolder(const std::string& prefix, char drive) {
   std::string dosdevices = os::JoinPath(prefix, "dosdevices");
   std::string link = os::JoinPath(dosdevices, std::string(1, drive) + ":");
-  os::Error error;
-  std::optional<std::string> points_to = os::ReadLink(link, error);
+  os::Result<std::string> points_to = os::ReadLink(link);
   if (!points_to) return link;  // not a link: a folder of its own, or missing
   std::filesystem::path target(*points_to);
   if (target.is_relative()) target = std::filesystem::path(dosdevices) / target;

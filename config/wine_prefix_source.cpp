@@ -18,15 +18,13 @@ constexpr std::size_t kPathLimit = 260;
 // A regular file opened for reading; nothing for anything else (a FIFO
 // or a device must not stall or flood the lookup).
 std::optional<os::File> OpenRegularFile(const std::string& path) {
-  os::Error error;
-  os::File file = os::OpenForReading(path, error);
-  if (!file.is_open()) return std::nullopt;
-  return file;
+  os::Result<os::File> file = os::OpenForReading(path);
+  if (!file) return std::nullopt;
+  return std::move(*file);
 }
 
 bool IsFolder(const std::string& path) {
-  os::Error error;
-  std::optional<os::FileInfo> info = os::PathInfo(path, error);
+  os::Result<os::FileInfo> info = os::PathInfo(path);
   return info && info->kind == os::Kind::kFolder;
 }
 
@@ -79,8 +77,7 @@ bool WinePrefixSource::PathExists(std::string_view windows_path) const {
   if (windows_path.size() >= kPathLimit) return false;
   std::optional<Resolved> resolved = Resolve(windows_path);
   if (!resolved) return false;
-  os::Error error;
-  std::optional<os::FileInfo> info = os::PathInfo(resolved->native, error);
+  os::Result<os::FileInfo> info = os::PathInfo(resolved->native);
   if (!info) return false;
   // "X:\a\" names a folder; a file "a" is not it.
   return !resolved->path.names_folder || info->kind == os::Kind::kFolder;

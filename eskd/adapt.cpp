@@ -133,17 +133,17 @@ AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
   const std::string target = std::string(kAdaptedPrefix) + std::string(name);
 
   // The source first: one that cannot be opened leaves the target untouched.
+  os::Result<os::File> in = folder.OpenForReading(name, os::Kind::kLink);
+  if (!in) return fail(in.error());
+  os::Result<os::FileInfo> before = in->Info();
+  if (!before) return fail(before.error());
+
+  os::Result<os::Replacement> out = folder.Replace(target);
+  if (!out) return fail(out.error());
+
+  LineReader reader(&*in, kBufferSize);
+  Writer writer(*out);
   os::Error error;
-  os::File in = folder.OpenForReading(name, os::Kind::kLink, error);
-  if (!in.is_open()) return fail(error);
-  std::optional<os::FileInfo> before = in.Info(error);
-  if (!before) return fail(error);
-
-  os::Replacement out = folder.Replace(target, error);
-  if (!out.is_open()) return fail(error);
-
-  LineReader reader(&in, kBufferSize);
-  Writer writer(out);
   switch (Copy(reader, writer, error)) {
     case CopyEnd::kHeaderFailure: return {AdaptOutcome::kHeaderFailure};
     case CopyEnd::kError: return fail(error);
@@ -154,11 +154,11 @@ AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
 
   // A source that changed while it was copied gave a torn copy: it is
   // not the file that was listed any more.
-  std::optional<os::FileInfo> after = in.Info(error);
-  if (!after) return fail(error);
+  os::Result<os::FileInfo> after = in->Info();
+  if (!after) return fail(after.error());
   if (!after->SameState(*before)) return {AdaptOutcome::kHeaderFailure};
   // The target must not be the source itself, through a link.
-  if (error = out.Commit(&*before); !error.ok()) return fail(error);
+  if (error = out->Commit(&*before); !error.ok()) return fail(error);
   return {AdaptOutcome::kCopied};
 }
 
@@ -166,10 +166,9 @@ AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
 
 AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::string_view status) {
   if (status != kStatusFel) return {AdaptOutcome::kNothingToDo};
-  os::Error error;
-  os::Folder dir = os::Folder::Open(folder, error);
-  if (!dir.is_open()) return {AdaptOutcome::kFileError, error};
-  return AdaptFile(dir, name, status);
+  os::Result<os::Folder> dir = os::Folder::Open(folder);
+  if (!dir) return {AdaptOutcome::kFileError, dir.error()};
+  return AdaptFile(*dir, name, status);
 }
 
 AdaptOutcome AdaptBytes(std::string_view source, std::string& copy) {

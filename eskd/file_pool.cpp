@@ -55,10 +55,10 @@ struct Outcome {
 Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view filter,
                 LineReader& reader) {
   Outcome out;
-  os::Error error;
-  os::File file = folder.OpenForReading(c.name, c.kind, error);
-  if (file.is_open()) {
-    reader.Reset(file);
+  os::Result<os::File> file = folder.OpenForReading(c.name, c.kind);
+  os::Error error = file.error();
+  if (file) {
+    reader.Reset(*file);
     std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
     if (!summary) error = reader.error();
     if (summary && summary->Listable()) {

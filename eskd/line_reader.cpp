@@ -52,8 +52,12 @@ bool LineReader::Fill() {
     at_end_ = true;
     return false;
   }
-  std::size_t n = file_->Read(storage_.get(), read_size_, error_);
-  if (!error_.ok()) return false;
+  os::Result<std::size_t> got = file_->Read(storage_.get(), read_size_);
+  if (!got) {
+    error_ = got.error();
+    return false;
+  }
+  const std::size_t n = *got;
   if (n == 0) {
     at_end_ = true;
     return false;
@@ -78,11 +82,14 @@ bool LineReader::Buffer(std::size_t want) {
       at_end_ = true;
       break;
     }
-    std::size_t n =
-        file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_), error_);
-    if (!error_.ok()) {
+    os::Result<std::size_t> got =
+        file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_));
+    if (!got) {
+      error_ = got.error();
       break;
-    } else if (n == 0) {
+    }
+    const std::size_t n = *got;
+    if (n == 0) {
       at_end_ = true;
     } else {
       std::size_t from = len_;

@@ -41,13 +41,12 @@ std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text
 
 std::vector<FileRow> ListFolder(const std::string& path, std::string_view filter_text,
                                 ListProblems* problems, const CancelFlag* cancel) {
-  os::Error error;
-  os::Folder folder = os::Folder::Open(path, error);
-  if (!folder.is_open()) {
-    if (problems) problems->folder = error;
+  os::Result<os::Folder> folder = os::Folder::Open(path);
+  if (!folder) {
+    if (problems) problems->folder = folder.error();
     return {};
   }
-  return ListFolder(folder, filter_text, problems, cancel);
+  return ListFolder(*folder, filter_text, problems, cancel);
 }
 
 }  // namespace eskd

@@ -9,9 +9,19 @@
 
 namespace os {
 
+// The program's own meanings are told here; every other code is the
+// system's, told in the system's words.
 std::string Error::Text() const {
-  if (code == kErrSameFile) return "målfilen är källfilen själv";
-  if (code == kErrChanged) return "filen ändrades medan den lästes";
+  switch (code) {
+    case kErrInvalid: return "ingen vanlig fil";
+    case kErrSameFile: return "målfilen är källfilen själv";
+    case kErrNamesUsedUp: return "inget ledigt namn för en tillfällig fil i mappen";
+    case kErrStreamName:
+      return "namnet innehåller \":\", som Windows läser som en dataström i en fil";
+    case kErrDriveRelative:
+      return "enhetsbokstaven följs inte av \"\\\", så sökvägen beror på enhetens aktuella mapp";
+    case kErrDeviceName: return "namnet är ett enhetsnamn i Windows, som CON, NUL, COM1 eller LPT1";
+  }
   return system::ErrorText(code);
 }
 
@@ -43,19 +53,17 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 std::string Folder::PathOf(std::string_view name) const { return JoinPath(path_, name); }
 
-File Folder::OpenForReading(std::string_view name, Kind kind, Error& error) const {
+Result<File> Folder::OpenForReading(std::string_view name, Kind kind) const {
   if (kind == Kind::kFolder || kind == Kind::kOther) {
-    error = Error{kind == Kind::kFolder ? kErrIsFolder : kErrInvalid, PathOf(name)};
-    return File();
+    return Error{kind == Kind::kFolder ? kErrIsFolder : kErrInvalid, PathOf(name)};
   }
-  return system::OpenEntry(*impl_, name, kind == Kind::kFile, PathOf(name), error);
+  return system::OpenEntry(*impl_, name, kind == Kind::kFile, PathOf(name));
 }
 
-std::optional<FileInfo> Folder::EntryInfo(std::string_view name, Error& error) const {
+Result<FileInfo> Folder::EntryInfo(std::string_view name) const {
   FileInfo info;
   if (Error e = system::EntryInfo(*impl_, name, false, info); !e.ok()) {
-    error = Error{e.code, PathOf(name)};
-    return std::nullopt;
+    return Error{e.code, PathOf(name)};
   }
   return info;
 }

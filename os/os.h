@@ -18,8 +18,10 @@
 //     has to remember it);
 //   - a write past a file-size limit or into a closed pipe fails as a
 //     value; it never ends the program by a signal;
-//   - failures are values of one type, Error: the system's code and the
-//     path it concerns.
+//   - failures are values of one type, Error: the system's code (or one of
+//     the program's own, which no system returns) and the path it
+//     concerns; a call that gives a value gives a Result, the value or
+//     the Error.
 //
 // The rules over the system calls (which target may be replaced, the
 // temporary names, the attempts, the clean-up) are written once, in the
@@ -54,8 +56,33 @@ struct Error {
   Error(int code, std::string path = {}) : code(code), path(std::move(path)) {}
 
   bool ok() const { return code == 0; }
-  // The system's text for the code, UTF-8, without a final line break.
+  // The text for the code, UTF-8, without a final line break: the
+  // program's own words for its own codes, the system's for the rest.
   std::string Text() const;
+};
+
+// What a call that gives a value gives: the value, or the Error why there
+// is none. Tested like a pointer: `if (!result) … result.error()`.
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}
+  Result(Error error) : error_(std::move(error)) {}
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  // The value; only when ok().
+  T& operator*() & { return *value_; }
+  const T& operator*() const& { return *value_; }
+  T&& operator*() && { return std::move(*value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  // Why there is no value; an Error that is ok() when there is one.
+  const Error& error() const { return error_; }
+
+ private:
+  std::optional<T> value_;
+  Error error_;
 };
 
 // The error codes the layers above test for, in the system's numbering.
@@ -63,10 +90,26 @@ extern const int kErrNotFound;   // no such entry
 extern const int kErrIsFolder;   // a folder where a file must be
 extern const int kErrNotFolder;  // a file where a folder must be
 extern const int kErrAccess;     // refused: read-only or no right
-extern const int kErrInvalid;    // neither file nor folder (FIFO, device, …)
 extern const int kErrNoMemory;   // the program ran out of memory
-extern const int kErrSameFile;   // the target is the source itself
-extern const int kErrChanged;    // the source changed while it was read
+
+// The program's own meanings, for what no system code says. Bit 29 is
+// set: Windows leaves such codes to programs and never returns one, and
+// no errno comes near them, so a system's own code (EINVAL, EEXIST, …)
+// is never taken for one of these, and keeps its own text.
+inline constexpr int kErrInvalid = 0x20000002;      // neither file nor folder (FIFO, device, …)
+inline constexpr int kErrSameFile = 0x20000003;     // the target is the source itself
+inline constexpr int kErrNamesUsedUp = 0x20000004;  // every temporary name tried was taken
+// Names that Windows would take for something other than a file of that
+// name (see windows_names.h); only the Windows build refuses them.
+inline constexpr int kErrStreamName = 0x20000005;     // ":" in a name: a data stream
+inline constexpr int kErrDriveRelative = 0x20000006;  // "C:f.xml": the drive's current folder
+inline constexpr int kErrDeviceName = 0x20000007;     // "CON", "NUL.xml", …: a device
+
+// Whether the system takes `path` for the entry it names: on Windows a
+// path with a data stream, one relative to a drive's current folder or
+// one with a device name is refused (with the code that says which, and
+// the path); on POSIX every path is.
+Error CheckPath(std::string_view path);
 
 // What the system says of a file.
 enum class Kind { kFile, kFolder, kLink, kOther };
@@ -100,11 +143,11 @@ class File {
 
   bool is_open() const { return handle_ != kNone; }
 
-  // Reads up to `size` bytes into `buffer`; 0 bytes without an error is
-  // the end of the file.
-  std::size_t Read(char* buffer, std::size_t size, Error& error) const;
+  // Reads up to `size` bytes into `buffer`: how many it read, 0 at the
+  // end of the file.
+  Result<std::size_t> Read(char* buffer, std::size_t size) const;
   // What the system says of the open file.
-  std::optional<FileInfo> Info(Error& error) const;
+  Result<FileInfo> Info() const;
   // Closes the handle; later calls see a closed file.
   void Close();
 
@@ -144,7 +187,7 @@ class Folder {
   Folder& operator=(const Folder&) = delete;
 
   // Opens the folder at `path`; an empty path is the current folder.
-  static Folder Open(const std::string& path, Error& error);
+  static Result<Folder> Open(const std::string& path);
 
   bool is_open() const { return impl_ != nullptr; }
   // The path it was opened by; the paths in its errors begin with it.
@@ -157,18 +200,18 @@ class Folder {
   // Opens entry `name` for reading when it is a regular file or a link to
   // one; anything else fails with kErrIsFolder or kErrInvalid. `kind` is
   // what the listing said of it (a regular file needs no second look).
-  File OpenForReading(std::string_view name, Kind kind, Error& error) const;
+  Result<File> OpenForReading(std::string_view name, Kind kind) const;
 
   // What the system says of entry `name`, the entry itself, links not
   // followed.
-  std::optional<FileInfo> EntryInfo(std::string_view name, Error& error) const;
+  Result<FileInfo> EntryInfo(std::string_view name) const;
 
   // Starts a new file that will take the place of entry `target`. Refused
   // (kErrIsFolder, kErrAccess for a read-only file, kErrInvalid for other
   // kinds) when the target is there and may not be replaced; a link is
   // replaced, never written through. Every error of the replacement names
   // the target.
-  Replacement Replace(std::string_view target, Error& error);
+  Result<Replacement> Replace(std::string_view target);
 
   // The path of entry `name`, as errors name it.
   std::string PathOf(std::string_view name) const;
@@ -212,15 +255,15 @@ class Replacement {
 
 // Opens the file at `path` for reading when it is a regular file or a
 // link to one (never waiting on a FIFO).
-File OpenForReading(const std::string& path, Error& error);
+Result<File> OpenForReading(const std::string& path);
 
 // What the system says of the entry at `path`, links followed.
-std::optional<FileInfo> PathInfo(const std::string& path, Error& error);
+Result<FileInfo> PathInfo(const std::string& path);
 // The same, of the entry itself: a link is a link.
-std::optional<FileInfo> LinkInfo(const std::string& path, Error& error);
+Result<FileInfo> LinkInfo(const std::string& path);
 
 // Where the symbolic link at `path` points, as written in it.
-std::optional<std::string> ReadLink(const std::string& path, Error& error);
+Result<std::string> ReadLink(const std::string& path);
 
 // Paths. On Windows both "\" and "/" separate; on POSIX only "/".
 

@@ -20,10 +20,7 @@ const int kErrNotFound = ENOENT;
 const int kErrIsFolder = EISDIR;
 const int kErrNotFolder = ENOTDIR;
 const int kErrAccess = EACCES;
-const int kErrInvalid = EINVAL;
 const int kErrNoMemory = ENOMEM;
-const int kErrSameFile = EEXIST;
-const int kErrChanged = ESTALE;
 
 namespace {
 
@@ -65,22 +62,15 @@ void CloseFd(int fd) {
 // Opens `name` relative to `dir` for reading, checking that it is a
 // regular file. O_NONBLOCK: should the entry have become a FIFO since it
 // was listed, the open must not wait for a writer.
-File OpenRegular(int dir, const char* name, bool known_regular, std::string path, Error& error) {
+Result<File> OpenRegular(int dir, const char* name, bool known_regular, std::string path) {
   int fd = Retry([&] { return ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-  if (fd < 0) {
-    error = LastError(std::move(path));
-    return File();
-  }
+  if (fd < 0) return LastError(std::move(path));
   File file(fd, std::move(path));
   if (!known_regular) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      error = LastError(file.path());
-      return File();
-    }
+    if (::fstat(fd, &st) != 0) return LastError(file.path());
     if (!S_ISREG(st.st_mode)) {
-      error = Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, file.path()};
-      return File();
+      return Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, file.path()};
     }
   }
   return file;
@@ -112,19 +102,15 @@ void File::Close() {
   handle_ = kNone;
 }
 
-std::size_t File::Read(char* buffer, std::size_t size, Error& error) const {
+Result<std::size_t> File::Read(char* buffer, std::size_t size) const {
   ssize_t n = Retry([&] { return ::read(Fd(handle_), buffer, size); });
-  if (n >= 0) return static_cast<std::size_t>(n);
-  error = LastError(path_);
-  return 0;
+  if (n < 0) return LastError(path_);
+  return static_cast<std::size_t>(n);
 }
 
-std::optional<FileInfo> File::Info(Error& error) const {
+Result<FileInfo> File::Info() const {
   struct stat st;
-  if (::fstat(Fd(handle_), &st) != 0) {
-    error = LastError(path_);
-    return std::nullopt;
-  }
+  if (::fstat(Fd(handle_), &st) != 0) return LastError(path_);
   return ToInfo(st);
 }
 
@@ -142,20 +128,16 @@ Folder::~Folder() {
   delete impl_;
 }
 
-Folder Folder::Open(const std::string& path, Error& error) {
+Result<Folder> Folder::Open(const std::string& path) {
   const char* p = path.empty() ? "." : path.c_str();
   int fd =
       Retry([&] { return ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-  if (fd < 0) {
-    error = LastError(path);
-    return Folder();
-  }
+  if (fd < 0) return LastError(path);
   Folder folder;
   folder.impl_ = new (std::nothrow) Impl;
   if (!folder.impl_) {
     CloseFd(fd);
-    error = Error{kErrNoMemory, path};
-    return Folder();
+    return Error{kErrNoMemory, path};
   }
   folder.impl_->fd = fd;
   folder.path_ = path;
@@ -217,18 +199,15 @@ Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, 
   return Error{};
 }
 
-File OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
-               std::string path, Error& error) {
+Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
+                       std::string path) {
   // A name of the folder fits NAME_MAX; copied on the stack, as this runs
   // once for every file listed.
   char n[NAME_MAX + 1];
-  if (name.size() > NAME_MAX) {
-    error = Error{ENAMETOOLONG, std::move(path)};
-    return File();
-  }
+  if (name.size() > NAME_MAX) return Error{ENAMETOOLONG, std::move(path)};
   name.copy(n, name.size());
   n[name.size()] = '\0';
-  return OpenRegular(folder.fd, n, known_regular, std::move(path), error);
+  return OpenRegular(folder.fd, n, known_regular, std::move(path));
 }
 
 Error CreateUnnamed(const Folder::Impl& folder, Handle& handle) {
@@ -306,47 +285,36 @@ Error WriteStream(Stream stream, std::string_view bytes) {
 
 // ---- Paths and the rest ----------------------------------------------
 
-File OpenForReading(const std::string& path, Error& error) {
-  return OpenRegular(AT_FDCWD, path.c_str(), false, path, error);
+Result<File> OpenForReading(const std::string& path) {
+  return OpenRegular(AT_FDCWD, path.c_str(), false, path);
 }
 
 namespace {
 
-std::optional<FileInfo> InfoAt(const std::string& path, bool follow, Error& error) {
+Result<FileInfo> InfoAt(const std::string& path, bool follow) {
   struct stat st;
   if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
-    error = LastError(path);
-    return std::nullopt;
+    return LastError(path);
   }
   return ToInfo(st);
 }
 
 }  // namespace
 
-std::optional<FileInfo> PathInfo(const std::string& path, Error& error) {
-  return InfoAt(path, true, error);
-}
+Result<FileInfo> PathInfo(const std::string& path) { return InfoAt(path, true); }
 
-std::optional<FileInfo> LinkInfo(const std::string& path, Error& error) {
-  return InfoAt(path, false, error);
-}
+Result<FileInfo> LinkInfo(const std::string& path) { return InfoAt(path, false); }
 
-std::optional<std::string> ReadLink(const std::string& path, Error& error) {
+Result<std::string> ReadLink(const std::string& path) {
   std::string target(256, '\0');
   for (;;) {
     ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) {
-      error = LastError(path);
-      return std::nullopt;
-    }
+    if (n < 0) return LastError(path);
     if (static_cast<std::size_t>(n) < target.size()) {
       target.resize(static_cast<std::size_t>(n));
       return target;
     }
-    if (target.size() >= 65536) {
-      error = Error{ENAMETOOLONG, path};
-      return std::nullopt;
-    }
+    if (target.size() >= 65536) return Error{ENAMETOOLONG, path};
     target.resize(target.size() * 2);
   }
 }

@@ -21,6 +21,7 @@
 
 #include "os/os.h"
 #include "os/system.h"
+#include "os/windows_names.h"
 #include "text/windows1252.h"
 
 namespace os {
@@ -29,12 +30,10 @@ const int kErrNotFound = ERROR_FILE_NOT_FOUND;
 const int kErrNotFolder = ERROR_DIRECTORY;
 const int kErrAccess = ERROR_ACCESS_DENIED;
 const int kErrNoMemory = ERROR_NOT_ENOUGH_MEMORY;
-// Codes of this program's own, for what the system has no code of its
-// own that says it: bit 29 marks codes the system never uses.
+// Windows says "access denied" where POSIX says "a folder": this one
+// meaning gets a code of the program's own here, with bit 29 set as the
+// others in os.h.
 const int kErrIsFolder = 0x20000001;
-const int kErrInvalid = 0x20000002;
-const int kErrSameFile = 0x20000003;
-const int kErrChanged = 0x20000004;
 
 namespace {
 
@@ -164,12 +163,9 @@ Kind KindOf(DWORD attributes, DWORD reparse_tag) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kFolder : Kind::kFile;
 }
 
-std::optional<FileInfo> HandleInfo(HANDLE h, bool links_followed, Error& error) {
+Result<FileInfo> HandleInfo(HANDLE h, bool links_followed) {
   BY_HANDLE_FILE_INFORMATION bh;
-  if (!GetFileInformationByHandle(h, &bh)) {
-    error = LastError();
-    return std::nullopt;
-  }
+  if (!GetFileInformationByHandle(h, &bh)) return LastError();
   DWORD tag = 0;
   if (!links_followed && (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     FILE_ATTRIBUTE_TAG_INFO tag_info;
@@ -191,26 +187,23 @@ std::optional<FileInfo> HandleInfo(HANDLE h, bool links_followed, Error& error) 
 
 // What the system says of the entry at a system path; with `follow`
 // false, a link is the link itself.
-std::optional<FileInfo> InfoAt(const std::wstring& path, bool follow, Error& error) {
+Result<FileInfo> InfoAt(const std::wstring& path, bool follow) {
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   UniqueHandle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, flags, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) {
-    error = LastError();
-    return std::nullopt;
-  }
-  return HandleInfo(h.get(), follow, error);
+  if (h.get() == INVALID_HANDLE_VALUE) return LastError();
+  return HandleInfo(h.get(), follow);
 }
 
 // Opens the file at a system path for reading when it is a regular file.
 // Others may read it meanwhile, but not write, rename or remove it: the
 // bytes read are the bytes that stay.
-File OpenRegular(const std::wstring& path, Kind kind, std::string utf8_path, Error& error) {
+Result<File> OpenRegular(const std::wstring& path, Kind kind, std::string utf8_path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = LastError(std::move(utf8_path));
+    Error error = LastError(std::move(utf8_path));
     // Windows refuses to open a folder as a file with "access denied".
     if (error.code == ERROR_ACCESS_DENIED) {
       DWORD attributes = GetFileAttributesW(path.c_str());
@@ -218,23 +211,14 @@ File OpenRegular(const std::wstring& path, Kind kind, std::string utf8_path, Err
         error.code = kErrIsFolder;
       }
     }
-    return File();
+    return error;
   }
   File file(reinterpret_cast<File::Handle>(h), std::move(utf8_path));
   if (kind != Kind::kFile) {
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-      error = Error{kErrInvalid, file.path()};
-      return File();
-    }
-    std::optional<FileInfo> info = HandleInfo(h, true, error);
-    if (!info) {
-      error.path = file.path();
-      return File();
-    }
-    if (info->kind == Kind::kFolder) {
-      error = Error{kErrIsFolder, file.path()};
-      return File();
-    }
+    if (GetFileType(h) != FILE_TYPE_DISK) return Error{kErrInvalid, file.path()};
+    Result<FileInfo> info = HandleInfo(h, true);
+    if (!info) return Error{info.error().code, file.path()};
+    if (info->kind == Kind::kFolder) return Error{kErrIsFolder, file.path()};
   }
   return file;
 }
@@ -256,19 +240,18 @@ void File::Close() {
   handle_ = kNone;
 }
 
-std::size_t File::Read(char* buffer, std::size_t size, Error& error) const {
+Result<std::size_t> File::Read(char* buffer, std::size_t size) const {
   DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
   DWORD got = 0;
-  if (ReadFile(AsHandle(handle_), buffer, chunk, &got, nullptr)) return got;
+  if (ReadFile(AsHandle(handle_), buffer, chunk, &got, nullptr)) return std::size_t{got};
   DWORD code = GetLastError();
-  if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
-  error = Error{static_cast<int>(code), path_};
-  return 0;
+  if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return std::size_t{0};
+  return Error{static_cast<int>(code), path_};
 }
 
-std::optional<FileInfo> File::Info(Error& error) const {
-  std::optional<FileInfo> info = HandleInfo(AsHandle(handle_), true, error);
-  if (!info) error.path = path_;
+Result<FileInfo> File::Info() const {
+  Result<FileInfo> info = HandleInfo(AsHandle(handle_), true);
+  if (!info) return Error{info.error().code, path_};
   return info;
 }
 
@@ -292,32 +275,21 @@ Folder::~Folder() {
   delete impl_;
 }
 
-Folder Folder::Open(const std::string& path, Error& error) {
+Result<Folder> Folder::Open(const std::string& path) {
+  if (Error refused = CheckPath(path); !refused.ok()) return refused;
   std::wstring system_path = SystemPath(path);
   // No FILE_SHARE_DELETE: while this handle lives the folder cannot be
   // renamed or removed, by anyone.
   UniqueHandle h(CreateFileW(system_path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) {
-    error = LastError(path);
-    return Folder();
-  }
-  std::optional<FileInfo> info = HandleInfo(h.get(), true, error);
-  if (!info) {
-    error.path = path;
-    return Folder();
-  }
-  if (info->kind != Kind::kFolder) {
-    error = Error{kErrNotFolder, path};
-    return Folder();
-  }
+  if (h.get() == INVALID_HANDLE_VALUE) return LastError(path);
+  Result<FileInfo> info = HandleInfo(h.get(), true);
+  if (!info) return Error{info.error().code, path};
+  if (info->kind != Kind::kFolder) return Error{kErrNotFolder, path};
   Folder folder;
   folder.impl_ = new (std::nothrow) Impl;
-  if (!folder.impl_) {
-    error = Error{kErrNoMemory, path};
-    return Folder();
-  }
+  if (!folder.impl_) return Error{kErrNoMemory, path};
   folder.impl_->handle = h.release();
   folder.impl_->path = std::move(system_path);
   folder.path_ = path;
@@ -379,7 +351,6 @@ bool IsMissing(int code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_
 
 std::string ErrorText(int code) {
   if (code == kErrIsFolder) return "en mapp, ingen fil";
-  if (code == kErrInvalid) return "ingen vanlig fil";
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -399,16 +370,22 @@ std::uint64_t ProcessTag() {
 }
 
 Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, FileInfo& info) {
-  Error error;
-  std::optional<FileInfo> got = InfoAt(Child(folder.path, name), follow, error);
-  if (got) info = *got;
-  return error;
+  // A name the system would take for a device or a stream is no entry of
+  // the folder to look at, nor a target to replace.
+  if (Error refusal = WindowsNameRefusal(name); !refusal.ok()) return refusal;
+  Result<FileInfo> got = InfoAt(Child(folder.path, name), follow);
+  if (!got) return got.error();
+  info = *got;
+  return Error{};
 }
 
-File OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
-               std::string path, Error& error) {
+Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
+                       std::string path) {
+  if (Error refusal = WindowsNameRefusal(name); !refusal.ok()) {
+    return Error{refusal.code, std::move(path)};
+  }
   return OpenRegular(Child(folder.path, name), known_regular ? Kind::kFile : Kind::kLink,
-                     std::move(path), error);
+                     std::move(path));
 }
 
 // Windows has no file without a name; a named one marked for deletion
@@ -492,31 +469,34 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 
 // ---- Paths and the rest ----------------------------------------------
 
-File OpenForReading(const std::string& path, Error& error) {
-  return OpenRegular(SystemPath(path), Kind::kLink, path, error);
+Result<File> OpenForReading(const std::string& path) {
+  if (Error refused = CheckPath(path); !refused.ok()) return refused;
+  return OpenRegular(SystemPath(path), Kind::kLink, path);
 }
 
-std::optional<FileInfo> PathInfo(const std::string& path, Error& error) {
-  std::optional<FileInfo> info = InfoAt(SystemPath(path), true, error);
-  if (!info) error.path = path;
+namespace {
+
+// What the system says of the entry at `path`, after the name checks.
+Result<FileInfo> PathInfoAt(const std::string& path, bool follow) {
+  if (Error refused = CheckPath(path); !refused.ok()) return refused;
+  Result<FileInfo> info = InfoAt(SystemPath(path), follow);
+  if (!info) return Error{info.error().code, path};
   return info;
 }
 
-std::optional<FileInfo> LinkInfo(const std::string& path, Error& error) {
-  std::optional<FileInfo> info = InfoAt(SystemPath(path), false, error);
-  if (!info) error.path = path;
-  return info;
-}
+}  // namespace
 
-std::optional<std::string> ReadLink(const std::string& path, Error& error) {
+Result<FileInfo> PathInfo(const std::string& path) { return PathInfoAt(path, true); }
+
+Result<FileInfo> LinkInfo(const std::string& path) { return PathInfoAt(path, false); }
+
+Result<std::string> ReadLink(const std::string& path) {
+  if (Error refused = CheckPath(path); !refused.ok()) return refused;
   UniqueHandle h(CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) {
-    error = LastError(path);
-    return std::nullopt;
-  }
+  if (h.get() == INVALID_HANDLE_VALUE) return LastError(path);
   // The reparse data of a symbolic link or a junction, as the system
   // lays it out (the headers for drivers alone declare it).
   struct Reparse {
@@ -526,34 +506,23 @@ std::optional<std::string> ReadLink(const std::string& path, Error& error) {
     WORD substitute_offset, substitute_length, print_offset, print_length;
   };
   std::unique_ptr<LONGLONG[]> buffer(new (std::nothrow) LONGLONG[16 * 1024 / sizeof(LONGLONG)]);
-  if (!buffer) {
-    error = Error{kErrNoMemory, path};
-    return std::nullopt;
-  }
+  if (!buffer) return Error{kErrNoMemory, path};
   DWORD got = 0;
   if (!DeviceIoControl(h.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.get(), 16 * 1024, &got,
                        nullptr)) {
-    error = LastError(path);
-    return std::nullopt;
+    return LastError(path);
   }
-  if (got < sizeof(Reparse)) {
-    error = Error{kErrInvalid, path};
-    return std::nullopt;
-  }
+  if (got < sizeof(Reparse)) return Error{kErrInvalid, path};
   const auto* reparse = reinterpret_cast<const Reparse*>(buffer.get());
   // A symbolic link has a flags word before its names; a junction has not.
   std::size_t names = sizeof(Reparse);
   if (reparse->tag == IO_REPARSE_TAG_SYMLINK) {
     names += sizeof(ULONG);
   } else if (reparse->tag != IO_REPARSE_TAG_MOUNT_POINT) {
-    error = Error{kErrInvalid, path};
-    return std::nullopt;
+    return Error{kErrInvalid, path};
   }
   std::size_t begin = names + reparse->print_offset;
-  if (begin + reparse->print_length > got) {
-    error = Error{kErrInvalid, path};
-    return std::nullopt;
-  }
+  if (begin + reparse->print_length > got) return Error{kErrInvalid, path};
   return Narrow(
       reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(buffer.get()) + begin),
       reparse->print_length / sizeof(wchar_t));

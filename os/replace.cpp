@@ -13,7 +13,8 @@ namespace os {
 
 namespace system {
 std::atomic<bool> g_force_named{false};
-}
+std::atomic<const char*> g_temporary_name{nullptr};
+}  // namespace system
 
 struct Replacement::Impl {
   const Folder::Impl* folder = nullptr;  // owned by the Folder, which outlives this
@@ -33,6 +34,10 @@ constexpr int kAttempts = 100;
 // The name of a temporary file: it starts with "." and does not end in
 // ".xml", so no list shows it.
 void TempName(char (&name)[pending::kNameSize]) {
+  if (const char* fixed = system::g_temporary_name.load()) {
+    std::snprintf(name, sizeof name, "%s", fixed);
+    return;
+  }
   static std::atomic<unsigned> counter{0};
   std::uint64_t tag =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -41,57 +46,54 @@ void TempName(char (&name)[pending::kNameSize]) {
                 static_cast<unsigned long long>(tag & 0xFFFFFFFFFFFFull));
 }
 
-// Why the existing entry `target` must be left alone (0: it need not): a
+// Why the existing entry `target` must be left alone (ok: it need not): a
 // read-only file keeps its contents (checked by its attributes, since
 // root and administrators are not stopped by permissions); a folder is
 // never replaced; a link is replaced by the new file, never written
 // through.
-int TargetRefusal(const Folder::Impl& folder, std::string_view target) {
+Error TargetRefusal(const Folder::Impl& folder, std::string_view target) {
   FileInfo info;
   if (Error error = system::EntryInfo(folder, target, false, info); !error.ok()) {
-    return system::IsMissing(error.code) ? 0 : error.code;
+    return system::IsMissing(error.code) ? Error{} : error;
   }
   switch (info.kind) {
-    case Kind::kFolder: return kErrIsFolder;
-    case Kind::kLink: return 0;
-    case Kind::kOther: return kErrInvalid;
-    case Kind::kFile: return info.writable ? 0 : kErrAccess;
+    case Kind::kFolder: return Error{kErrIsFolder};
+    case Kind::kLink: return Error{};
+    case Kind::kOther: return Error{kErrInvalid};
+    case Kind::kFile: return info.writable ? Error{} : Error{kErrAccess};
   }
-  return kErrInvalid;
+  return Error{kErrInvalid};
 }
 
 // Gives the new file a temporary name through `make` (which creates or
 // names it), trying new names while the name is taken. The name is
 // registered for removal on a signal before the file can exist.
 template <typename Make>
-int NameTemporary(Replacement::Impl& r, Make make) {
+Error NameTemporary(Replacement::Impl& r, Make make) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     TempName(r.temp);
     r.slot = pending::Claim(*r.folder, r.temp);
     Error error = make(r.temp);
-    if (error.ok()) return 0;
+    if (error.ok()) return error;
     pending::Release(r.slot);
     r.slot = nullptr;
     r.temp[0] = '\0';
-    if (error.code != system::kErrExists) return error.code;
+    if (error.code != system::kErrExists) return error;
   }
-  return system::kErrExists;
+  // Not "exists": that would read as if the target were in the way.
+  return Error{kErrNamesUsedUp};
 }
 
 }  // namespace
 
-Replacement Folder::Replace(std::string_view target, Error& error) {
+Result<Replacement> Folder::Replace(std::string_view target) {
   pending::PrepareForWriting();
   std::string path = PathOf(target);
-  if (int refusal = TargetRefusal(*impl_, target)) {
-    error = Error{refusal, std::move(path)};
-    return Replacement();
+  if (Error refusal = TargetRefusal(*impl_, target); !refusal.ok()) {
+    return Error{refusal.code, std::move(path)};
   }
   auto* r = new (std::nothrow) Replacement::Impl;
-  if (!r) {
-    error = Error{kErrNoMemory, std::move(path)};
-    return Replacement();
-  }
+  if (!r) return Error{kErrNoMemory, std::move(path)};
   Replacement replacement(r);
   r->folder = impl_;
   r->target = std::string(target);
@@ -104,10 +106,10 @@ Replacement Folder::Replace(std::string_view target, Error& error) {
   // The file system has no unnamed files: a named one, removed on any
   // failure and on the terminating signals.
   const Folder::Impl& folder = *impl_;
-  if (int code = NameTemporary(
-          *r, [&](const char* name) { return system::CreateNamed(folder, name, r->handle); })) {
-    error = Error{code, r->path};
-    return Replacement();
+  if (Error error = NameTemporary(
+          *r, [&](const char* name) { return system::CreateNamed(folder, name, r->handle); });
+      !error.ok()) {
+    return Error{error.code, r->path};
   }
   return replacement;
 }
@@ -129,30 +131,30 @@ Error Replacement::Write(std::string_view bytes) {
 
 Error Replacement::Commit(const FileInfo* source) {
   Impl& r = *impl_;
-  auto fail = [&r](int code) { return Error{code, r.path}; };
-  if (Error error = system::Flush(r.handle); !error.ok()) return fail(error.code);
+  // Every error of the replacement names the target.
+  auto fail = [&r](const Error& error) { return Error{error.code, r.path}; };
+  if (Error error = system::Flush(r.handle); !error.ok()) return fail(error);
   // The target may have changed while the copy was written.
-  if (int refusal = TargetRefusal(*r.folder, r.target)) return fail(refusal);
+  if (Error refusal = TargetRefusal(*r.folder, r.target); !refusal.ok()) return fail(refusal);
   if (source) {
     FileInfo target;
     if (system::EntryInfo(*r.folder, r.target, true, target).ok() && target.SameFile(*source)) {
-      return fail(kErrSameFile);
+      return fail(Error{kErrSameFile});
     }
   }
   if (r.unnamed) {
     // Named now that it is complete, then moved over the target: a name
     // can only be given to a new entry, a move can replace one.
-    if (int code = NameTemporary(
-            r, [&r](const char* name) { return system::GiveName(*r.folder, r.handle, name); })) {
-      return fail(code);
+    if (Error error = NameTemporary(
+            r, [&r](const char* name) { return system::GiveName(*r.folder, r.handle, name); });
+        !error.ok()) {
+      return fail(error);
     }
   }
   const system::Handle handle = r.handle;
   r.handle = File::kNone;
-  if (Error error = system::Close(handle, true); !error.ok()) return fail(error.code);
-  if (Error error = system::MoveOver(*r.folder, r.temp, r.target); !error.ok()) {
-    return fail(error.code);
-  }
+  if (Error error = system::Close(handle, true); !error.ok()) return fail(error);
+  if (Error error = system::MoveOver(*r.folder, r.temp, r.target); !error.ok()) return fail(error);
   r.temp[0] = '\0';
   pending::Release(r.slot);
   r.slot = nullptr;

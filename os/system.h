@@ -34,8 +34,8 @@ std::uint64_t ProcessTag();
 Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, FileInfo& info);
 // Opens entry `name`, which is no folder, for reading; `known_regular`
 // when the listing said it is a regular file.
-File OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
-               std::string path, Error& error);
+Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
+                       std::string path);
 
 // A new file in the folder that has no name yet, so that a program ended
 // in any way leaves nothing; kErrUnsupported where the file system has
@@ -67,5 +67,7 @@ Error WriteStream(Stream stream, std::string_view bytes);
 
 // For tests: named temporary files even where unnamed ones are possible.
 extern std::atomic<bool> g_force_named;
+// For tests: when set, the one name every temporary file is given.
+extern std::atomic<const char*> g_temporary_name;
 
 }  // namespace os::system

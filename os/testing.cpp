@@ -18,4 +18,6 @@ void Reach(Point point) {
 
 void ForceNamedTemporaryFiles(bool force) { system::g_force_named.store(force); }
 
+void UseOneTemporaryName(const char* name) { system::g_temporary_name.store(name); }
+
 }  // namespace os::testing

@@ -18,4 +18,9 @@ void Reach(Point point);
 // unnamed files get (on Windows every temporary file is named).
 void ForceNamedTemporaryFiles(bool force);
 
+// Every temporary file is offered the one name `name` (which must live
+// until the next call), so that a test can have every name taken;
+// nullptr gives back the usual new names.
+void UseOneTemporaryName(const char* name);
+
 }  // namespace os::testing

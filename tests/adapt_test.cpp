@@ -14,6 +14,7 @@
 #include <string>
 
 #include "eskd/listing.h"
+#include "os/testing.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -201,6 +202,32 @@ TEST(AdaptFile, FileErrorsLeaveEverythingAsItWas) {
     if (dir.Exists("f.xml")) {
       EXPECT_EQ(dir.Read("f.xml"), kFel) << c.what;
     }
+  }
+}
+
+// Every temporary name the copy could take is taken: the copy fails,
+// saying so (not that the target is the source), and leaves the earlier
+// copy and the taken name as they were. Both ways to a temporary name:
+// one given to a finished unnamed file, and a named file from the start.
+TEST(AdaptFile, TemporaryNamesUsedUpSayWhatHappened) {
+  static const char kTaken[] = ".vorant-taken.tmp";
+  for (bool named : {false, true}) {
+    TempDir dir;
+    dir.Write("f.xml", kFel);
+    dir.Write("Anpassad_f.xml", "earlier copy");
+    dir.Write(kTaken, "someone else's");
+    os::testing::ForceNamedTemporaryFiles(named);
+    os::testing::UseOneTemporaryName(kTaken);
+    eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+    os::testing::UseOneTemporaryName(nullptr);
+    os::testing::ForceNamedTemporaryFiles(false);
+    EXPECT_EQ(r.outcome, AdaptOutcome::kFileError) << named;
+    EXPECT_EQ(r.error.code, os::kErrNamesUsedUp) << named;
+    EXPECT_EQ(r.error.path, dir.Path("Anpassad_f.xml")) << named;
+    EXPECT_EQ(r.error.Text(), "inget ledigt namn för en tillfällig fil i mappen") << named;
+    EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy") << named;
+    EXPECT_EQ(dir.Read(kTaken), "someone else's") << named;
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml", kTaken})) << named;
   }
 }
 

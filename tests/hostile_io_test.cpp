@@ -163,9 +163,9 @@ TEST_F(RacedCopy, AFolderSwappedForALinkIsNotFollowed) {
   top.Write("mine/b.xml", EskdFile("3.0", "222222-2222", "201412"));
   top.Write("other/a.xml", EskdFile("3.0", "999999-9999", "201412"));
   top.Write("other/b.xml", EskdFile("3.0", "999999-9999", "201412"));
-  os::Error error;
-  os::Folder folder = os::Folder::Open(top.Path("mine"), error);
-  ASSERT_TRUE(folder.is_open());
+  os::Result<os::Folder> opened = os::Folder::Open(top.Path("mine"));
+  ASSERT_TRUE(opened) << opened.error().Text();
+  os::Folder& folder = *opened;
   std::vector<eskd::FileRow> rows = eskd::ListFolder(folder, "");
   ASSERT_EQ(rows.size(), 2u);
   g_hook = [&] {

@@ -15,8 +15,8 @@ namespace {
 using eskd::LineReader;
 
 os::File Open(const std::string& path) {
-  os::Error error;
-  return os::OpenForReading(path, error);
+  os::Result<os::File> file = os::OpenForReading(path);
+  return file ? std::move(*file) : os::File();
 }
 
 // The lines the reader delivers, each joined from its pieces (none larger

@@ -319,9 +319,10 @@ TEST_F(ListFolderTest, SameRowsAndProblemsWithOneOrManyFilesInFlight) {
   }
 #endif
   auto read = [&](eskd::InFlight in_flight, eskd::ListProblems& problems) {
-    os::Error error;
-    os::Folder folder = os::Folder::Open(dir.path(), error);
-    std::vector<FileRow> rows = eskd::ReadCandidates(folder, "5", &problems, nullptr, in_flight);
+    os::Result<os::Folder> folder = os::Folder::Open(dir.path());
+    EXPECT_TRUE(folder) << folder.error().Text();
+    if (!folder) return std::vector<FileRow>{};
+    std::vector<FileRow> rows = eskd::ReadCandidates(*folder, "5", &problems, nullptr, in_flight);
     eskd::SortRows(rows);
     return rows;
   };

@@ -1,10 +1,13 @@
 // The operating-system layer's portable parts: paths and Windows-1252.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "os/os.h"
+#include "os/windows_names.h"
 #include "tests/support/fixture.h"
 #include "text/windows1252.h"
 
@@ -35,6 +38,7 @@ TEST(Paths, JoinAndSplit) {
 #ifdef _WIN32
       {"C:\\b.xml", "C:\\", "b.xml"},
       {"C:\\x/y\\b.xml", "C:\\x/y", "b.xml"},
+      {"C:b.xml", "C:", "b.xml"},  // in drive C's current folder, not a name "C:b.xml"
 #endif
   };
   for (const Split& c : splits) {
@@ -50,37 +54,117 @@ TEST(Errors, NameThePathTheyConcern) {
   testing_fixture::TempDir dir;
   dir.MakeDir("sub");
   const std::string missing = dir.Path("missing");
-  os::Error error;
-  os::Folder folder = os::Folder::Open(dir.path(), error);
-  ASSERT_TRUE(folder.is_open());
+  os::Result<os::Folder> opened = os::Folder::Open(dir.path());
+  ASSERT_TRUE(opened) << opened.error().Text();
+  os::Folder& folder = *opened;
+  // Each call's failure, or an Error that is ok() when the call succeeded.
   struct Case {
     const char* what;
-    std::function<bool(os::Error&)> fails;
+    std::function<os::Error()> failure;
     int code;
     std::string path;
   } cases[] = {
-      {"missing folder", [&](os::Error& e) { return !os::Folder::Open(missing, e).is_open(); },
-       os::kErrNotFound, missing},
+      {"missing folder", [&] { return os::Folder::Open(missing).error(); }, os::kErrNotFound,
+       missing},
       {"missing entry",
-       [&](os::Error& e) {
-         return !folder.OpenForReading("missing.xml", os::Kind::kFile, e).is_open();
-       },
+       [&] { return folder.OpenForReading("missing.xml", os::Kind::kFile).error(); },
        os::kErrNotFound, dir.Path("missing.xml")},
       {"folder opened as a file",
-       [&](os::Error& e) { return !folder.OpenForReading("sub", os::Kind::kLink, e).is_open(); },
-       os::kErrIsFolder, dir.Path("sub")},
-      {"folder in the target's place",
-       [&](os::Error& e) { return !folder.Replace("sub", e).is_open(); }, os::kErrIsFolder,
+       [&] { return folder.OpenForReading("sub", os::Kind::kLink).error(); }, os::kErrIsFolder,
        dir.Path("sub")},
-      {"missing path", [&](os::Error& e) { return !os::PathInfo(missing, e); }, os::kErrNotFound,
-       missing},
+      {"folder in the target's place", [&] { return folder.Replace("sub").error(); },
+       os::kErrIsFolder, dir.Path("sub")},
+      {"missing path", [&] { return os::PathInfo(missing).error(); }, os::kErrNotFound, missing},
+      {"missing entry's state", [&] { return folder.EntryInfo("missing.xml").error(); },
+       os::kErrNotFound, dir.Path("missing.xml")},
   };
   for (const Case& c : cases) {
-    os::Error e;
-    ASSERT_TRUE(c.fails(e)) << c.what;
+    os::Error e = c.failure();
+    ASSERT_FALSE(e.ok()) << c.what;
     EXPECT_EQ(e.code, c.code) << c.what;
     EXPECT_EQ(e.path, c.path) << c.what;
   }
+}
+
+// The program's own meanings have codes of their own and their own words;
+// a system's code that once stood for one of them keeps the system's text.
+TEST(Errors, OwnMeaningsAreNoSystemCode) {
+  struct Case {
+    int code;
+    std::string text;
+  } own[] = {
+      {os::kErrInvalid, "ingen vanlig fil"},
+      {os::kErrSameFile, "målfilen är källfilen själv"},
+      {os::kErrNamesUsedUp, "inget ledigt namn för en tillfällig fil i mappen"},
+  };
+  for (const Case& c : own) EXPECT_EQ(os::Error(c.code).Text(), c.text);
+#ifndef _WIN32
+  for (int system : {EINVAL, EEXIST, ESTALE}) {
+    EXPECT_EQ(os::Error(system).Text(), std::strerror(system)) << system;
+  }
+#endif
+}
+
+// What Windows would take for something other than a file of that name:
+// a data stream, the current folder of a drive, a device. The rule is
+// the same text on every system; only the Windows build applies it.
+TEST(WindowsNames, StreamsDriveRelativePathsAndDevicesAreRefused) {
+  struct Case {
+    std::string path;
+    int refusal;
+  } cases[] = {
+      {"f.xml", 0},
+      {"C:\\data\\f.xml", 0},
+      {"C:/data/f.xml", 0},
+      {"\\\\server\\share\\f.xml", 0},
+      {"\\\\?\\C:\\data\\f.xml", 0},
+      {"\\\\?\\UNC\\server\\share\\f.xml", 0},
+      {"data\\..\\.\\f.xml", 0},
+      {"console.xml", 0},
+      {"nul_1.xml", 0},
+      {"COM10.xml", 0},
+      {"COM0.xml", 0},
+      {"LPT.xml", 0},
+      {"Anpassad_con.xml", 0},
+      {"dir.con\\f.xml", 0},
+      {"f.xml:hidden", os::kErrStreamName},
+      {"C:\\data\\f.xml:hidden:$DATA", os::kErrStreamName},
+      {"C:\\data:x\\f.xml", os::kErrStreamName},
+      {"\\\\?\\C:\\f.xml:s", os::kErrStreamName},
+      {"C:f.xml", os::kErrDriveRelative},
+      {"c:", os::kErrDriveRelative},
+      {"C:..\\f.xml", os::kErrDriveRelative},
+      {"CON", os::kErrDeviceName},
+      {"con.xml", os::kErrDeviceName},
+      {"Nul.tar.gz", os::kErrDeviceName},
+      {"aux", os::kErrDeviceName},
+      {"PRN.xml", os::kErrDeviceName},
+      {"com1.xml", os::kErrDeviceName},
+      {"LPT9", os::kErrDeviceName},
+      {"COM\xC2\xB9.xml", os::kErrDeviceName},  // COM¹: Windows counts ¹ ² ³ as digits
+      {"lpt\xC2\xB3", os::kErrDeviceName},
+      {"NUL .xml", os::kErrDeviceName},  // spaces before the extension are dropped
+      {"con.", os::kErrDeviceName},      // and trailing dots and spaces
+      {"con  ", os::kErrDeviceName},
+      {"C:\\data\\nul.xml", os::kErrDeviceName},
+      {"C:\\aux\\f.xml", os::kErrDeviceName},
+      {"\\\\.\\COM1", os::kErrDeviceName},
+      {"\\\\.\\C:\\f.xml", os::kErrDeviceName},  // the device namespace
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::WindowsPathRefusal(c.path).code, c.refusal) << c.path;
+    os::Error checked = os::CheckPath(c.path);
+#ifdef _WIN32
+    EXPECT_EQ(checked.code, c.refusal) << c.path;
+    if (c.refusal) EXPECT_EQ(checked.path, c.path);
+#else
+    EXPECT_TRUE(checked.ok()) << c.path << ": the names are this system's to take";
+#endif
+  }
+  // A single name: its colon is a stream wherever it stands.
+  EXPECT_EQ(os::WindowsNameRefusal("C:f.xml").code, os::kErrStreamName);
+  EXPECT_EQ(os::WindowsNameRefusal("com2.XML").code, os::kErrDeviceName);
+  EXPECT_TRUE(os::WindowsNameRefusal("f.xml").ok());
 }
 
 TEST(Windows1252, RoundTripsEveryByteAndRefusesWhatItCannotSpell) {

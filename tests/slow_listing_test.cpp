@@ -39,11 +39,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::vector<FileRow> Rows(const std::string& path, InFlight in_flight,
                           eskd::ListProblems* problems = nullptr,
                           const eskd::CancelFlag* cancel = nullptr) {
-  os::Error error;
-  os::Folder folder = os::Folder::Open(path, error);
-  EXPECT_TRUE(folder.is_open()) << path << ": " << error.Text();
-  if (!folder.is_open()) return {};
-  std::vector<FileRow> rows = eskd::ReadCandidates(folder, "", problems, cancel, in_flight);
+  os::Result<os::Folder> folder = os::Folder::Open(path);
+  EXPECT_TRUE(folder) << path << ": " << folder.error().Text();
+  if (!folder) return {};
+  std::vector<FileRow> rows = eskd::ReadCandidates(*folder, "", problems, cancel, in_flight);
   eskd::SortRows(rows);
   return rows;
 }
@@ -80,9 +79,10 @@ TEST(SlowListing, ReadsSeveralFilesAtOnceOnceFilesWait) {
   EXPECT_GE(slow.fs()->most_at_once(), 4);
 }
 
-// A file removed, one that cannot be opened and one whose read fails,
+// A file removed, ones that cannot be opened and one whose read fails,
 // all while other files are being read: each of them is passed over and
-// reported, and every other file keeps its row.
+// reported, and every other file keeps its row. The system's own EINVAL
+// is a failure like any other, not taken for "no file to read".
 TEST(SlowListing, AFileThatFailsWhileOthersAreInFlightIsPassedOver) {
   for (InFlight pool : kPools) {
     SlowFolder slow(500us);
@@ -91,9 +91,12 @@ TEST(SlowListing, AFileThatFailsWhileOthersAreInFlightIsPassedOver) {
     for (int i = 0; i < 30; ++i) {
       std::string name = "f" + std::to_string(100 + i) + ".xml";
       WriteFile(slow.path() + "/" + name, EskdFile(i % 2 ? "3.0" : "6.0", "556677-8899", "201412"));
-      if (name != "f105.xml" && name != "f117.xml" && name != "f128.xml") want.push_back(name);
+      if (name != "f105.xml" && name != "f117.xml" && name != "f122.xml" && name != "f128.xml") {
+        want.push_back(name);
+      }
     }
     slow.fs()->FailOpen("f117.xml", EACCES);
+    slow.fs()->FailOpen("f122.xml", EINVAL);
     slow.fs()->FailRead("f128.xml", EIO);
     // The first file opened removes f105.xml; every open waits until the
     // removal is done, so f105.xml is gone before it can be opened.
@@ -110,9 +113,10 @@ TEST(SlowListing, AFileThatFailsWhileOthersAreInFlightIsPassedOver) {
     for (const auto& p : problems.files)
       failed.push_back(p.name + " " + std::to_string(p.error.code));
     std::sort(failed.begin(), failed.end());
-    EXPECT_EQ(failed, (std::vector<std::string>{"f105.xml " + std::to_string(ENOENT),
-                                                "f117.xml " + std::to_string(EACCES),
-                                                "f128.xml " + std::to_string(EIO)}));
+    EXPECT_EQ(failed,
+              (std::vector<std::string>{
+                  "f105.xml " + std::to_string(ENOENT), "f117.xml " + std::to_string(EACCES),
+                  "f122.xml " + std::to_string(EINVAL), "f128.xml " + std::to_string(EIO)}));
     EXPECT_TRUE(problems.folder.ok());
     slow.fs()->OnOpen(nullptr);
   }

@@ -205,18 +205,97 @@ TEST(WindowsPaths, ALongPathIsResolvedAsAShortOneIs) {
   EXPECT_EQ(dir.Read(deep + "Anpassad_f.xml"), EskdFile("6.0", "556677-8899", "201412"));
 }
 
-// A reserved device name in a folder is the device itself, as the plain
-// path form has it: opened as such and refused as no regular file, not
-// turned into the path of a network share that does not exist.
-TEST(WindowsPaths, AReservedDeviceNameInAFolderIsTheDevice) {
+// A file that only the "\\?\" form can name: the plain form takes a
+// device name for the device. Removed again by RemoveLiteral.
+void WriteLiteral(const std::string& path, std::string_view bytes) {
+  std::wstring p = L"\\\\?\\" + Wide(path);
+  std::replace(p.begin() + 4, p.end(), L'/', L'\\');
+  HANDLE h =
+      CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(h);
+}
+
+void RemoveLiteral(const std::string& path) {
+  std::wstring p = L"\\\\?\\" + Wide(path);
+  std::replace(p.begin() + 4, p.end(), L'/', L'\\');
+  DeleteFileW(p.c_str());
+}
+
+// Names that Windows would take for something else (a device, a data
+// stream of a file, the current folder of a drive) are refused with the
+// reason, through the library and the command line alike: nothing is
+// read from them and nothing is written.
+TEST(WindowsNames, DevicesStreamsAndDriveRelativePathsAreRefused) {
   TempDir dir;
-  for (const char* name : {"NUL", "nul.xml"}) {
-    os::Error error;
-    os::File file = os::OpenForReading(dir.Path(name), error);
-    EXPECT_FALSE(file.is_open()) << name;
-    EXPECT_EQ(error.code, os::kErrInvalid) << name << ": " << error.Text();
+  dir.Write("f.xml", kFel);
+  // As Wine shows them from a Linux folder, or NTFS holds them when made
+  // through the "\\?\" form.
+  const std::vector<std::string> devices = {"con.xml", "NUL .xml", "Com1.XML", "LPT\xC2\xB9.xml"};
+  for (const std::string& name : devices) WriteLiteral(dir.Path(name), kFel);
+  const std::set<std::string> before = Entries(dir.path());
+  ASSERT_EQ(before.size(), devices.size() + 1);
+
+  eskd::ListProblems problems;
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(dir.path(), "", &problems);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "f.xml");
+  std::set<std::string> refused;
+  for (const auto& p : problems.files) {
+    EXPECT_EQ(p.error.code, os::kErrDeviceName) << p.name;
+    refused.insert(p.name);
   }
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_EQ(refused, std::set<std::string>(devices.begin(), devices.end()));
+  eskd::AdaptResult adapted = eskd::AdaptFile(dir.path(), "con.xml", "FEL");
+  EXPECT_EQ(adapted.outcome, AdaptOutcome::kFileError);
+  EXPECT_EQ(adapted.error.code, os::kErrDeviceName);
+
+  struct Case {
+    std::string path;
+    int code;
+  } paths[] = {
+      {dir.Path("NUL"), os::kErrDeviceName},
+      {dir.Path("aux.xml"), os::kErrDeviceName},
+      {dir.Path("f.xml:hidden"), os::kErrStreamName},
+      {dir.Path("f.xml::$DATA"), os::kErrStreamName},
+      {dir.path().substr(0, 2) + "f.xml", os::kErrDriveRelative},
+  };
+  for (const Case& c : paths) {
+    os::Result<os::File> file = os::OpenForReading(c.path);
+    EXPECT_EQ(file.error().code, c.code) << c.path << ": " << file.error().Text();
+    EXPECT_EQ(file.error().path, c.path);
+    os::Result<os::Folder> folder = os::Folder::Open(c.path);
+    EXPECT_EQ(folder.error().code, c.code) << c.path << ": " << folder.error().Text();
+  }
+
+  // The command line says why, per file, and goes on with the others.
+  const std::string device_text = os::Error(os::kErrDeviceName).Text();
+  struct CliCase {
+    std::string file;
+    std::string text;
+  } cli[] = {
+      {dir.Path("con.xml"), device_text},
+      {dir.Path("f.xml:hidden"), os::Error(os::kErrStreamName).Text()},
+      {dir.path().substr(0, 2) + "f.xml", os::Error(os::kErrDriveRelative).Text()},
+  };
+  for (const CliCase& c : cli) {
+    auto r = RunCommand(kCli + " adapt " + Quote(c.file));
+    EXPECT_EQ(r.exit_code, 1) << c.file;
+    EXPECT_EQ(r.out, "") << c.file;
+    EXPECT_NE(r.err.find(c.file + " (" + c.text + ")"), std::string::npos) << r.err;
+  }
+  auto r = RunCommand(kCli + " list " + Quote(dir.Path("nul")));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(device_text), std::string::npos) << r.err;
+  r = RunCommand(kCli + " list " + Quote(dir.path()));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "f.xml\t556677-8899\t201412\tFEL\n");
+
+  EXPECT_EQ(Entries(dir.path()), before);
+  EXPECT_EQ(dir.Read("f.xml"), kFel);
+  for (const std::string& name : devices) RemoveLiteral(dir.Path(name));
 }
 
 // The open folder is pinned: nobody can rename it away while it is used,
@@ -224,9 +303,8 @@ TEST(WindowsPaths, AReservedDeviceNameInAFolderIsTheDevice) {
 TEST(WindowsPaths, AnOpenFolderCannotBeRenamedAway) {
   TempDir dir;
   dir.MakeDir("folder");
-  os::Error error;
-  os::Folder folder = os::Folder::Open(dir.Path("folder"), error);
-  ASSERT_TRUE(folder.is_open()) << error.Text();
+  os::Result<os::Folder> folder = os::Folder::Open(dir.Path("folder"));
+  ASSERT_TRUE(folder) << folder.error().Text();
   EXPECT_FALSE(MoveFileExW(Wide(dir.Path("folder")).c_str(), Wide(dir.Path("moved")).c_str(), 0));
   EXPECT_TRUE(dir.Exists("folder"));
 }
