@@ -35,8 +35,10 @@ SHORT_NAME = re.compile(r"^[^\\?|><:/*\"+,;=\[\] .]{1,8}(\.[^\\?|><:/*\"+,;=\[\]
 def read_tables(msi):
     """Every table of MSI as {name: [row as dict]}, through msidump."""
     with tempfile.TemporaryDirectory() as folder:
-        subprocess.run(["msidump", "-t", "-d", folder, msi], check=True,
-                       stdout=subprocess.DEVNULL)
+        # In the folder: msidump writes binary columns (the icon) below its
+        # working folder whatever -d says.
+        subprocess.run(["msidump", "-t", "-d", folder, os.path.abspath(msi)], check=True,
+                       stdout=subprocess.DEVNULL, cwd=folder)
         tables = {}
         for name in os.listdir(folder):
             if not name.endswith(".idt"):
