@@ -122,9 +122,15 @@ foreach(file IN LISTS files)
 endforeach()
 
 # A product code of its own for each build, so that any other build is a
-# different product that the major upgrade replaces; made from what the
-# package holds, so that one commit built twice gives the same code.
-string(SHA256 content_hash "${CPACK_PACKAGE_VERSION}\n${content}")
+# different product that the major upgrade replaces, and a package code of
+# its own for each different package (Windows Installer takes two packages
+# with one code for the same); both made from what the package is made of,
+# the files, the template and this script, so that one commit built twice
+# gives the same codes.
+file(SHA256 ${CPACK_VORANT_MSI_TEMPLATE} template_hash)
+file(SHA256 ${CMAKE_CURRENT_LIST_FILE} script_hash)
+string(SHA256 content_hash
+  "${CPACK_PACKAGE_VERSION}\n${template_hash}\n${script_hash}\n${content}")
 string(UUID product_code NAMESPACE ${upgrade_code} NAME "product/${content_hash}" TYPE SHA1 UPPER)
 string(UUID package_code NAMESPACE ${upgrade_code} NAME "package/${content_hash}" TYPE SHA1 UPPER)
 
