@@ -66,12 +66,14 @@ clean:
 	rm -rf build
 
 # The packages in build/package/, all made by CPack: the .deb, the
-# Windows installer and the .zip.
+# Windows installer, the .zip and the .msi.
 .PHONY: package test-package
 package: deps-package
 	@JOBS=$(JOBS) scripts/package.sh
 
-# Each package checked with its ecosystem's own tools, then installed, run
-# and removed again (the .deb on this machine, so root or sudo).
+# Each package checked with its ecosystem's own tools, then installed over
+# its previous version (this tree built once more as an older version, in
+# build/package-previous/), run and removed again (the .deb on this
+# machine, so root or sudo).
 test-package: package
 	@scripts/test-package.sh

@@ -2,10 +2,12 @@
 #   vorant-<version>-win64-setup.exe   the installer (NSIS), for all users
 #                                      or for the current user only
 #   vorant-<version>-win64.zip         the two programs, to run unpacked
-# Both hold vorant.exe and vorant-cli.exe side by side at the top, as
+#   vorant-<version>-win64.msi         Windows Installer, per machine, for
+#                                      deployment by an IT department
+# All hold vorant.exe and vorant-cli.exe side by side at the top, as
 # install() puts them in a Windows build.
 
-set(CPACK_GENERATOR "NSIS;ZIP")
+set(CPACK_GENERATOR "NSIS;ZIP;External")
 set(CPACK_PACKAGE_FILE_NAME "vorant-${PROJECT_VERSION}-win64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "VORANT")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -32,3 +34,28 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-file-times.cmake)
 # The programs are built before cpack runs (scripts/package.sh builds
 # them); packaging must not first build every test of this build too.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+# The .msi: CPack's External generator stages the files and hands them to
+# cmake/cpack-msi.cmake, which writes the package with wixl (msitools); the
+# WiX generator needs the WiX toolset, which Debian does not have.
+# Looked for, not required: the Windows build is made for its tests too,
+# where no package is packed (cpack-msi.cmake names what is missing).
+find_program(VORANT_WIXL wixl)
+find_program(VORANT_MSIBUILD msibuild)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/cpack-msi.cmake)
+set(CPACK_VORANT_WIXL ${VORANT_WIXL})
+set(CPACK_VORANT_MSIBUILD ${VORANT_MSIBUILD})
+set(CPACK_VORANT_MSI_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/windows/vorant.wxs.in)
+# Never to change: it is how every later package finds this product's
+# installs to replace them.
+set(CPACK_VORANT_MSI_UPGRADE_CODE DFF57232-2724-4515-A7F1-56B4CCE8115F)
+# Name and maker as the list of installed apps shows them, the same as the
+# NSIS installer's entry; the maker is the version resource's company.
+set(CPACK_VORANT_MSI_PRODUCT_NAME "VORANT")
+set(CPACK_VORANT_MSI_DESCRIPTION "${PROJECT_DESCRIPTION}")
+set(CPACK_VORANT_MSI_HOMEPAGE ${VORANT_HOMEPAGE})
+set(CPACK_VORANT_MSI_ICON ${CPACK_NSIS_ICON})
+set(CPACK_VORANT_MSI_SHORTCUT_TARGET vorant.exe)
+set(CPACK_VORANT_MSI_NEWER_MESSAGE
+    "En nyare version av VORANT är redan installerad. Avinstallera den först om du vill installera version ${PROJECT_VERSION}.")

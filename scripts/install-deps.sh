@@ -7,7 +7,8 @@
 #   run      build and start the dialog and vorant-cli
 #   test     the Linux tests: the suite, sanitizers, fuzzing, benchmarks
 #   windows  the Windows build and its tests under Wine
-#   package  the .deb, the Windows installer and the .zip, and their checks
+#   package  the .deb, the Windows installer, the .zip and the .msi, and
+#            their checks
 #
 # Without a PURPOSE, every purpose's. Checks with dpkg first and installs
 # nothing when everything is there.
@@ -52,11 +53,12 @@ packages_of() {
       xvfb xauth openbox xdotool imagemagick
     ;;
   package)
-    # The .deb is built from the Qt dialog, the installer from the Windows
-    # build, and both are run once installed.
+    # The .deb is built from the Qt dialog, the installer and the .msi from
+    # the Windows build, and each is run once installed; wixl writes the
+    # .msi, msitools reads it back for its checks.
     packages_of run
     packages_of windows
-    printf '%s\n' nsis dpkg-dev file lintian desktop-file-utils appstream man-db
+    printf '%s\n' nsis wixl msitools dpkg-dev file lintian desktop-file-utils appstream man-db
     ;;
   *) return 1 ;;
   esac

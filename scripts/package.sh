@@ -1,12 +1,31 @@
 #!/usr/bin/env bash
 # Builds the packages into build/package/, each by CPack (cmake/packaging.cmake):
-#   vorant_<version>_amd64.deb          from a Release build of its own
+#   vorant_<version>_amd64.deb          the `package` preset's build (Linux)
 #   vorant-<version>-win64-setup.exe    NSIS, from the `windows` preset's build
 #   vorant-<version>-win64.zip          the same two Windows programs
+#   vorant-<version>-win64.msi          Windows Installer (wixl), the same
+#
+#   scripts/package.sh                    this tree's version
+#   scripts/package.sh --previous VERSION the same tree as an older VERSION,
+#       with one file more that the newer packages no longer have, into
+#       build/package-previous/ (builds in build/*-previous): the version
+#       that scripts/test-package.sh upgrades from
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
 out=build/package
+windows=build/windows
+previous=()
+if [ "${1:-}" = "--previous" ]; then
+  [ $# -eq 2 ] || {
+    echo "Användning: $0 [--previous VERSION]" >&2
+    exit 2
+  }
+  out=build/package-previous
+  windows=build/windows-previous
+  previous=(-DCMAKE_PROJECT_vorant_INCLUDE="$PWD/cmake/package-previous.cmake"
+    -DVORANT_PREVIOUS_VERSION="$2")
+fi
 
 # Dates in the packages are the last commit's, so that building one commit
 # twice gives the same files.
@@ -14,7 +33,8 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || 
 export SOURCE_DATE_EPOCH
 
 # No package of an earlier run may pass for this run's.
-rm -f "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip
+rm -f "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip \
+  "$out"/vorant-*-win64.msi
 
 # --- Linux -----------------------------------------------------------------
 # Debian's hardening flags, as a package built by Debian's tools would have
@@ -24,21 +44,22 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 unset DEB_BUILD_MAINT_OPTIONS
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVORANT_TESTS=OFF -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DCMAKE_STRIP="$PWD/packaging/linux/strip.sh" >/dev/null
+cmake --preset package -B "$out" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  "${previous[@]}" >/dev/null
 cmake --build "$out" -j "$jobs"
 cpack --config "$out/CPackConfig.cmake" -B "$out" >/dev/null
 
 # --- Windows ---------------------------------------------------------------
 # Only the two programs are built here; the tests of that build are
 # test-windows' business.
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs" --target vorant vorant-cli
-cpack --config build/windows/CPackConfig.cmake -B "$out" >/dev/null
+cmake --preset windows -B "$windows" "${previous[@]}" >/dev/null
+cmake --build "$windows" -j "$jobs" --target vorant vorant-cli
+cpack --config "$windows/CPackConfig.cmake" -B "$out" >/dev/null
 
-rm -rf "$out/_CPack_Packages"
-for package in "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip; do
+# CPack's External generator leaves its description of the staged files.
+rm -rf "$out/_CPack_Packages" "$out"/vorant-*-win64.json
+for package in "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip \
+  "$out"/vorant-*-win64.msi; do
   [ -f "$package" ] || {
     echo "package.sh: ${package##*/} was not made" >&2
     exit 1

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks the packages in build/package/ (made by scripts/package.sh) with
 # each ecosystem's own tools, then installs, runs and removes each of them:
-# the .deb with apt-get on this machine, the Windows installer in a
-# throwaway Wine prefix, both for all users and for the current user only.
+# the .deb with apt-get on this machine, the Windows installer and the .msi
+# in a throwaway Wine prefix, the installer both for all users and for the
+# current user only. Each is also installed over the previous version (this
+# tree built as an older version, with a file the newer one no longer has),
+# and the previous version over it is refused.
 # The .deb is installed system-wide, so this needs root (or sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +13,7 @@ out=build/package
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 deb="$out/vorant_${version}_amd64.deb"
 setup="$out/vorant-${version}-win64-setup.exe"
+msi="$out/vorant-${version}-win64.msi"
 metainfo="$out/packaging/se.vorant.Vorant.metainfo.xml"
 # The example folder as committed: copies adapted by someone's earlier run
 # would be listed too.
@@ -33,11 +37,39 @@ expected_list=$(printf '%s\t%s\t%s\t%s\n' \
 
 [ -f "$deb" ] || fail "$deb saknas; kör make package först"
 
+# The version before this one: lower in one of the first three fields, the
+# only ones Windows Installer compares, so that the .msi takes it for an
+# older product (2.0.0.1 after 1.0.0.1).
+IFS=. read -r major minor patch tweak <<<"$version"
+if [ "$patch" -gt 0 ]; then
+  patch=$((patch - 1))
+elif [ "$minor" -gt 0 ]; then
+  minor=$((minor - 1))
+elif [ "$major" -gt 0 ]; then
+  major=$((major - 1))
+else
+  fail "version $version has no version before it"
+fi
+previous="$major.$minor.$patch.$tweak"
+prev_out=build/package-previous
+prev_deb="$prev_out/vorant_${previous}_amd64.deb"
+prev_setup="$prev_out/vorant-${previous}-win64-setup.exe"
+prev_msi="$prev_out/vorant-${previous}-win64.msi"
+# The file only the previous version has (cmake/package-previous.cmake).
+stale=gammal.txt
+step "scripts/package.sh --previous $previous"
+scripts/package.sh --previous "$previous" | grep -v '^\[' || true
+for package in "$prev_deb" "$prev_setup" "$prev_msi"; do
+  [ -f "$package" ] || fail "$package was not made"
+done
+
 # --- The ecosystems' own checks ---------------------------------------------
 step "lintian $deb"
 lintian --fail-on error,warning --display-info "$deb"
 step "desktop-file-validate res/vorant.desktop"
 desktop-file-validate res/vorant.desktop
+step "msi_check.py $msi"
+/usr/bin/python3 tests/msi_check.py --version "$version" --previous "$prev_msi" "$msi"
 step "appstreamcli validate $metainfo"
 appstreamcli validate --no-net "$metainfo"
 for page in docs/man/vorant.1 docs/man/vorant-cli.1; do
@@ -52,18 +84,32 @@ done
 if dpkg-query -W -f='${Status}' vorant 2>/dev/null | grep -q 'ok installed'; then
   $sudo apt-get purge -y -qq vorant >/dev/null
 fi
-# The paths the package brings, and which of them were there before it came:
-# after removal only those may be left.
+deb_paths() { dpkg-deb --fsys-tarfile "$1" | tar -t | sed -n 's,^\./\(.*[^/]\)/\?$,/\1,p'; }
+# The paths the packages bring, and which of them were there before they
+# came: after removal only those may be left.
 declare -A existed
 while read -r path; do
   [ -e "$path" ] && existed[$path]=1
-done < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's,^\./\(.*[^/]\)/\?$,/\1,p')
+done < <(deb_paths "$deb"; deb_paths "$prev_deb")
+apt_install() { # quietly, as a user would: apt-get resolves the dependencies
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$1")"
+}
+installed_version() { dpkg-query -W -f='${Version} ${Status}' vorant 2>/dev/null; }
 
-step "apt-get install $deb"
+step "apt-get install $prev_deb, then $deb over it"
 # A failed check must not leave the package installed.
 trap 'cleanup; $sudo apt-get purge -y -qq vorant >/dev/null 2>&1 || true' EXIT
-# apt-get resolves the declared dependencies, as it would for a user.
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null
+apt_install "$prev_deb" >/dev/null
+got=$(/usr/bin/vorant-cli --version)
+[ "$got" = "vorant-cli $previous" ] || fail "the previous vorant-cli --version: '$got'"
+apt_install "$deb" >/dev/null
+[ "$(installed_version)" = "$version install ok installed" ] ||
+  fail "dpkg has vorant as '$(installed_version)'"
+# What only the previous version had is gone (unless it was there before).
+while read -r path; do
+  if [ -e "$path" ] && [ -z "${existed[$path]:-}" ]; then fail "left by the upgrade: $path"; fi
+done < <(comm -13 <(deb_paths "$deb" | sort) <(deb_paths "$prev_deb" | sort))
+echo "one package, version $version; the previous version's own files removed"
 
 step "vorant-cli from /usr/bin"
 [ "$(command -v vorant-cli)" = /usr/bin/vorant-cli ] || fail "vorant-cli is not /usr/bin/vorant-cli"
@@ -86,6 +132,13 @@ HOME="$home" XDG_RUNTIME_DIR="$home" xvfb-run -a -s '-screen 0 1024x768x24' bash
   echo "fönster: ${title:-inget}"
   [ -n "$win" ] && [ "$alive" = 1 ]' || fail "vorant showed no window"
 rm -rf "$home"
+
+step "apt-get install $prev_deb over $version is refused"
+# apt-get does not go back a version unasked (--allow-downgrades).
+if refused=$(apt_install "$prev_deb" 2>&1); then fail "apt-get installed $previous over $version"; fi
+[ "$(installed_version)" = "$version install ok installed" ] ||
+  fail "dpkg has vorant as '$(installed_version)'"
+echo "${refused##*$'\n'}"
 
 step "apt-get remove vorant"
 mapfile -t owned < <(dpkg-query -L vorant)
@@ -149,9 +202,10 @@ install_checked() {
   step "wine ${setup##*/} $* (into $dir, uninstall entry under $hive)"
   wine_quiet "$(winepath -w "$setup")" "$@" || fail "the installer failed: $?"
   wineserver -w
-  for f in vorant.exe vorant-cli.exe uninstall.exe; do
-    [ -f "$unix_dir/$f" ] || fail "not installed: $dir\\$f"
-  done
+  # These files and no other: none of an earlier version is left.
+  local files
+  files=$(LC_ALL=C ls -A "$unix_dir" | tr '\n' ' ')
+  [ "$files" = "uninstall.exe vorant-cli.exe vorant.exe " ] || fail "in $dir: $files"
   local cli="$dir\\vorant-cli.exe" got
   got=$(wine_quiet "$cli" --version | tr -d '\r')
   [ "$got" = "vorant-cli $version" ] || fail "vorant-cli.exe --version: '$got'"
@@ -191,6 +245,20 @@ install_checked() {
   fi
 }
 
+# Installs the previous version with its installer's SWITCHES and checks
+# that it is the previous one: install_previous KIND DIR SWITCHES...
+install_previous() {
+  local kind=$1 dir=$2 hive key unix_dir lnk got
+  shift 2
+  where "$kind" "$dir"
+  step "wine ${prev_setup##*/} $* (the previous version)"
+  wine_quiet "$(winepath -w "$prev_setup")" "$@" || fail "the previous installer failed: $?"
+  wineserver -w
+  got=$(wine_quiet "$dir\\vorant-cli.exe" --version | tr -d '\r')
+  [ "$got" = "vorant-cli $previous" ] || fail "the previous vorant-cli.exe --version: '$got'"
+  [ -f "$unix_dir/$stale" ] || fail "the previous version has no $stale"
+}
+
 # Runs the uninstaller of the install of KIND in DIR and checks that all
 # of it is gone: remove_checked KIND DIR
 remove_checked() {
@@ -209,11 +277,23 @@ remove_checked() {
 
 all_dir="$programs_all\\VORANT"
 user_dir="$local_app_data\\Programs\\VORANT"
-# /S alone installs for all users, as it did before the installer offered
-# a choice.
+# Each kind is installed over the previous version of that kind, in place:
+# /S alone takes the kind that is installed (for all users when there is
+# none, as before the installer offered a choice).
+install_previous all "$all_dir" /S
 install_checked all "$all_dir" yes /S
+step "wine ${prev_setup##*/} /S over $version is refused"
+# Wine hands on the low byte of the exit code (1638).
+rc=0
+wine_quiet "$(winepath -w "$prev_setup")" /S || rc=$?
+wineserver -w
+[ $rc -eq $((1638 & 255)) ] || fail "the previous installer over $version: exit code $rc"
+got=$(wine_quiet "$all_dir\\vorant-cli.exe" --version | tr -d '\r')
+[ "$got" = "vorant-cli $version" ] || fail "after the refusal vorant-cli.exe --version: '$got'"
+echo "refused (exit code $rc); $version still installed"
 remove_checked all "$all_dir"
-install_checked user "$user_dir" yes /S /CurrentUser
+install_previous user "$user_dir" /S /CurrentUser
+install_checked user "$user_dir" yes /S
 remove_checked user "$user_dir"
 # Both kinds at once: each uninstaller removes its own install and leaves
 # the other one whole.
@@ -230,3 +310,90 @@ remove_checked all "$all_dir"
 # spaces and all, as NSIS wants it: two words here that Wine joins.
 install_checked user 'C:\Egna program\VORANT' no /S /CurrentUser '/D=C:\Egna' 'program\VORANT'
 remove_checked user 'C:\Egna program\VORANT'
+
+# --- The .msi -------------------------------------------------------------------
+# Installed per machine over the previous .msi, as an IT department deploys
+# it (msiexec /i … /qn), refused over a newer one, removed with /x. The
+# previous product must be replaced whole: one entry, and the product code
+# of the new package in it.
+[ -f "$msi" ] || fail "$msi saknas; kör make package först"
+msi_dir="$programs_all\\VORANT"
+msi_unix_dir=$(winepath -u "$msi_dir")
+product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+code=$(product_code "$msi")
+key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code"
+# The uninstall entries of every VORANT product, by their keys' last part:
+# Windows Installer keys them by product code.
+vorant_entries() {
+  wine_quiet reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
+    tr -d '\r' | awk '/^HKEY/ { k = $0 } /^ *DisplayName +REG_SZ +VORANT$/ { print k }' |
+    sed 's/.*\\//'
+}
+msiexec_quiet() { # msiexec and its exit code (low byte under Wine)
+  local rc=0
+  wine_quiet msiexec "$@" || rc=$?
+  wineserver -w
+  return $rc
+}
+
+step "msiexec /i ${prev_msi##*/} /qn (the previous version)"
+msiexec_quiet /i "$(winepath -w "$prev_msi")" /qn || fail "msiexec /i of the previous .msi: $?"
+got=$(wine_quiet "$msi_dir\\vorant-cli.exe" --version | tr -d '\r')
+[ "$got" = "vorant-cli $previous" ] || fail "the previous vorant-cli.exe --version: '$got'"
+[ -f "$msi_unix_dir/$stale" ] || fail "the previous .msi has no $stale"
+
+step "msiexec /i ${msi##*/} /qn (over $previous)"
+msiexec_quiet /i "$(winepath -w "$msi")" /qn || fail "msiexec /i: $?"
+files=$(LC_ALL=C ls -A "$msi_unix_dir" | tr '\n' ' ')
+[ "$files" = "vorant-cli.exe vorant.exe " ] || fail "in $msi_dir: $files"
+got=$(wine_quiet "$msi_dir\\vorant-cli.exe" --version | tr -d '\r')
+[ "$got" = "vorant-cli $version" ] || fail "vorant-cli.exe --version: '$got'"
+got=$(wine_quiet "$msi_dir\\vorant-cli.exe" list "$(winepath -w "$examples")" | tr -d '\r')
+[ "$got" = "$expected_list" ] || fail "vorant-cli.exe list: $(printf '\n%s' "$got")"
+entries=$(vorant_entries)
+[ "$entries" = "$code" ] || fail "uninstall entries: $(printf '\n%s' "$entries")"
+for pair in "DisplayName=VORANT" "DisplayVersion=$version" "Publisher=VORANT-utvecklarna" \
+  "InstallLocation=$msi_dir\\" "UninstallString=MsiExec.exe /X$code" \
+  "NoModify=0x1" "NoRepair=0x1" "WindowsInstaller=0x1"; do
+  name=${pair%%=*}
+  got=$(reg_value "$key" "$name")
+  [ "$got" = "${pair#*=}" ] || fail "$key $name: '$got', not '${pair#*=}'"
+done
+# Windows Installer keeps the product's icon (ARPPRODUCTICON) for the list.
+[ -f "$(winepath -u 'C:\windows\Installer')/$code/vorant.ico" ] || fail "no product icon kept"
+# ProgramMenuFolder is the Start menu of all users in a per-machine install;
+# Wine's msiexec puts the shortcut in the installing user's, so either is
+# taken here.
+msi_lnk=""
+for menu in "$start_menu_all" "$start_menu_user"; do
+  [ -f "$(winepath -u "$menu\\VORANT.lnk")" ] && msi_lnk=$(winepath -u "$menu\\VORANT.lnk")
+done
+[ -n "$msi_lnk" ] || fail "no Start-menu shortcut VORANT.lnk"
+echo "one uninstall entry ($code); files, shortcut, program as $version"
+step "the .msi's Start-menu shortcut opens the dialog"
+xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+  wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
+  title=$( [ -n "$win" ] && xdotool getwindowname "$win")
+  wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
+  timeout 30 wineserver -w || wineserver -k
+  echo "fönster: ${title:-inget}"
+  [ -n "$win" ]' _ "$msi_lnk" || fail "the shortcut opened no dialog"
+
+step "msiexec /i ${prev_msi##*/} /qn over $version is refused"
+# Windows Installer ends a failed launch condition with 1603.
+rc=0
+msiexec_quiet /i "$(winepath -w "$prev_msi")" /qn || rc=$?
+[ $rc -eq $((1603 & 255)) ] || fail "the previous .msi over $version: exit code $rc"
+[ "$(vorant_entries)" = "$code" ] || fail "uninstall entries after the refusal: $(vorant_entries)"
+got=$(wine_quiet "$msi_dir\\vorant-cli.exe" --version | tr -d '\r')
+[ "$got" = "vorant-cli $version" ] || fail "after the refusal vorant-cli.exe --version: '$got'"
+echo "refused (exit code $rc); $version still installed"
+
+step "msiexec /x ${msi##*/} /qn"
+msiexec_quiet /x "$(winepath -w "$msi")" /qn || fail "msiexec /x: $?"
+[ ! -e "$msi_unix_dir" ] || fail "left behind: $msi_dir: $(ls -A "$msi_unix_dir")"
+[ ! -e "$msi_lnk" ] || fail "left behind: $msi_lnk"
+[ -z "$(vorant_entries)" ] || fail "uninstall entries left: $(vorant_entries)"
+[ ! -e "$(winepath -u 'C:\windows\Installer')/$code" ] || fail "the product's cached files are left"
+echo "files, shortcut and uninstall entry removed"
