@@ -44,6 +44,14 @@ test-tsan: deps-test
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
 
+# Every library, test and program compiled by Clang with its thread-safety
+# analysis: a member touched without the lock that guards it fails the
+# build. Nothing is run.
+.PHONY: check-threads
+check-threads: deps-test
+	@cmake --preset thread-safety >/dev/null
+	@cmake --build --preset thread-safety -j $(JOBS)
+
 # The Windows build (mingw-w64), its tests run under Wine in a throwaway prefix.
 test-windows: deps-windows
 	@JOBS=$(JOBS) scripts/test-windows.sh
