@@ -24,8 +24,8 @@ build: configure
 # tests, so that running needs neither GoogleTest nor the time to build
 # the tests. Without a screen, vorant-cli lists the folder instead.
 run: deps-run
-	@cmake --preset release -B build/run -DVORANT_TESTS=OFF >/dev/null
-	@cmake --build build/run -j $(JOBS)
+	@cmake --preset run >/dev/null
+	@cmake --build --preset run -j $(JOBS)
 	@scripts/run.sh build/run
 
 test: build
