@@ -24,8 +24,8 @@ build: configure
 # tests, so that running needs neither GoogleTest nor the time to build
 # the tests. Without a screen, vorant-cli lists the folder instead.
 run: deps-run
-	@cmake --preset release -B build/run -DVORANT_TESTS=OFF >/dev/null
-	@cmake --build build/run -j $(JOBS)
+	@cmake --preset run >/dev/null
+	@cmake --build --preset run -j $(JOBS)
 	@scripts/run.sh build/run
 
 test: build
@@ -43,6 +43,14 @@ test-tsan: deps-test
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+
+# Every library, test and program compiled by Clang with its thread-safety
+# analysis: a member touched without the lock that guards it fails the
+# build. Nothing is run.
+.PHONY: check-threads
+check-threads: deps-test
+	@cmake --preset thread-safety >/dev/null
+	@cmake --build --preset thread-safety -j $(JOBS)
 
 # The Windows build (mingw-w64), its tests run under Wine in a throwaway prefix.
 test-windows: deps-windows

@@ -38,7 +38,13 @@ endif()
 # SOURCE_DATE_EPOCH when set (scripts/package.sh sets it to the last
 # commit's time so that two builds of one commit give the same files).
 string(TIMESTAMP VORANT_RELEASE_DATE "%Y-%m-%d" UTC)
-string(TIMESTAMP VORANT_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# Without SOURCE_DATE_EPOCH a build folder keeps the changelog's time of
+# its first configure: configuring again (each `make run`) leaves the
+# changelog as it is, and changelog.gz is not made anew.
+if(DEFINED ENV{SOURCE_DATE_EPOCH} OR NOT DEFINED CACHE{VORANT_CHANGELOG_DATE})
+  string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(VORANT_CHANGELOG_DATE "${changelog_date}" CACHE INTERNAL "The changelog's date")
+endif()
 
 set(pkg_dir ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 configure_file(packaging/linux/vorant.metainfo.xml.in

@@ -25,6 +25,9 @@ inline constexpr std::size_t kProfileTextMax = 259;
 //   name is searched, and its first line with that key wins.
 // - One pair of matching quotes (' or ") around the value is removed.
 // - The value ends at a NUL byte and is cut to kProfileTextMax bytes.
+// Kept for tests and the fuzz target alone, which hand it the text in
+// memory; the program reads files through ProfileStringFromLines, on which
+// this one is built.
 std::string ProfileStringFromText(std::string_view text, std::string_view section,
                                   std::string_view key);
 // The same over the lines of a file; a line too long for SettingsLines is

@@ -24,6 +24,9 @@ inline constexpr std::size_t kRegistryValueMax = 260;
 // Key and value names match ignoring case. In a 64-bit prefix
 // ("#arch=win64") a 32-bit program sees "Software\Wow6432Node\…" for
 // "Software\…"; that view is read first, then the key as named.
+// Kept for tests and the fuzz target alone, which hand it the file in
+// memory; the program reads through RegistryValueFromLines, on which this
+// one is built.
 std::optional<std::string> RegistryValueFromHive(std::string_view hive, std::string_view key,
                                                  std::string_view name);
 // The same over the lines of a file; a line too long for SettingsLines is

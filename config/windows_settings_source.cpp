@@ -17,15 +17,9 @@ namespace {
 constexpr std::size_t kPathLimit = 260;
 
 // The texts of the lookup are Windows-1252; the W functions take UTF-16.
-std::wstring Wide(std::string_view cp1252) {
-  std::u16string u16 = text::Utf8ToUtf16(text::Cp1252ToUtf8(cp1252));
-  return std::wstring(u16.begin(), u16.end());
-}
+std::wstring Wide(std::string_view cp1252) { return text::Utf8ToWide(text::Cp1252ToUtf8(cp1252)); }
 
-std::string Cp1252(const wchar_t* text, std::size_t size) {
-  return text::Utf8ToCp1252(
-      text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size)));
-}
+std::string Cp1252(std::wstring_view utf16) { return text::Utf8ToCp1252(text::WideToUtf8(utf16)); }
 
 // A string value in one view of the registry.
 struct StringValue {
@@ -80,7 +74,7 @@ std::optional<std::string> WindowsSettingsSource::RegistryValue(std::string_view
   if (!value.found || !value.small) return std::nullopt;
   // As a program reading the value as ANSI text gets it: the text and its
   // terminator must fit the buffer; the text ends at its first NUL.
-  std::string ansi = Cp1252(value.text.data(), value.text.size());
+  std::string ansi = Cp1252({value.text.data(), value.text.size()});
   if (ansi.size() + 1 > kRegistryValueMax) return std::nullopt;
   return ansi.substr(0, ansi.find('\0'));
 }
@@ -91,7 +85,7 @@ std::string WindowsSettingsSource::ProfileString(std::string_view file, std::str
   wchar_t text[kProfileTextMax + 1];
   DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), L"", text,
                                      kProfileTextMax + 1, Wide(file).c_str());
-  return Cp1252(text, n);
+  return Cp1252({text, n});
 }
 
 bool WindowsSettingsSource::PathExists(std::string_view windows_path) const {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "os/os.h"
+#include "text/collate.h"
 #include "text/windows1252.h"
 
 namespace config {
@@ -15,8 +16,7 @@ bool EntryExists(const std::string& path) { return os::LinkInfo(path).ok(); }
 
 std::optional<WindowsPath> ParseWindowsPath(std::string_view text) {
   if (text.size() < 2 || text[1] != ':') return std::nullopt;
-  char letter = text[0];
-  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  const char letter = static_cast<char>(::text::FoldAscii(static_cast<unsigned char>(text[0])));
   if (letter < 'a' || letter > 'z') return std::nullopt;
   WindowsPath path;
   path.drive = letter;
@@ -74,13 +74,6 @@ std::string DriveFolder(const std::string& prefix, char drive) {
   std::string folder = target.lexically_normal().string();
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
-}
-
-std::optional<std::string> MapWindowsPath(const std::string& prefix,
-                                          std::string_view windows_path) {
-  std::optional<WindowsPath> path = ParseWindowsPath(windows_path);
-  if (!path) return std::nullopt;
-  return ResolveComponents(DriveFolder(prefix, path->drive), path->components);
 }
 
 }  // namespace config

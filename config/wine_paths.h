@@ -34,8 +34,4 @@ std::string ResolveComponents(std::string base, const std::vector<std::string>& 
 // "dosdevices/x:" link points, relative links taken from dosdevices.
 std::string DriveFolder(const std::string& prefix, char drive);
 
-// The native path of the Windows path `windows_path` (UTF-8) in the prefix
-// `prefix`, without a final separator; nothing when it is no drive path.
-std::optional<std::string> MapWindowsPath(const std::string& prefix, std::string_view windows_path);
-
 }  // namespace config

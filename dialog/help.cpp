@@ -1,13 +1,17 @@
 #include "dialog/help.h"
 
+#include "eskd/summary.h"
 #include "text/windows1252.h"
 
 namespace dialog {
 namespace {
 
-// One paragraph per line; the box breaks them to a readable width.
-constexpr std::string_view kHelpParagraphs =
-    "VORANT visar eSKD-filerna (momsdeklarationer för perioden 201412) i en mapp. "
+// One paragraph per line; the box breaks them to a readable width. The
+// period is the one the list shows, named between the two parts.
+constexpr std::string_view kHelpBeforePeriod =
+    "VORANT visar eSKD-filerna (momsdeklarationer för perioden ";
+constexpr std::string_view kHelpAfterPeriod =
+    ") i en mapp. "
     "Status OK betyder att filen har eSKD version 6.0 och kan laddas upp. "
     "Status FEL betyder att filen fortfarande har version 3.0 och behöver anpassas.\n"
     "\n"
@@ -67,7 +71,9 @@ std::string WrapLines(std::string_view text, std::size_t max_chars) {
 }
 
 const std::string& HelpText() {
-  static const std::string text = WrapLines(kHelpParagraphs, kHelpLineChars);
+  static const std::string text =
+      WrapLines(std::string(kHelpBeforePeriod).append(eskd::kWantedPeriod).append(kHelpAfterPeriod),
+                kHelpLineChars);
   return text;
 }
 

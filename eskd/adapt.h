@@ -32,7 +32,8 @@ AdaptResult AdaptFile(os::Folder& folder, std::string_view name, std::string_vie
 AdaptResult AdaptFile(const std::string& folder, std::string_view name, std::string_view status);
 
 // The same transformation over bytes in memory: kCopied with the copy's
-// bytes, or kHeaderFailure with `copy` empty.
+// bytes, or kHeaderFailure with `copy` empty. Kept for the fuzz target
+// alone: the program adapts files with AdaptFile, through the same copy.
 AdaptOutcome AdaptBytes(std::string_view source, std::string& copy);
 
 // The message for an outcome, UTF-8, with "\n" where the line breaks.

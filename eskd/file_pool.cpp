@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "eskd/line_reader.h"
 #include "eskd/summary.h"
 #include "eskd/texts.h"
+#include "os/mutex.h"
 
 namespace eskd {
 
@@ -76,7 +76,14 @@ Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view f
 }
 
 // The files of one reading, shared between the enumerating caller and the
-// threads that read. Everything below the mutex is guarded by it.
+// threads that read.
+//
+// Threads: the enumerating thread (the caller of ReadCandidates) calls Add,
+// Finish and the Take functions; the reading threads run Work. `mutex_`
+// guards the queue, the threads' bookkeeping and the results: every member
+// marked VORANT_GUARDED_BY(mutex_). The members set by the constructor do
+// not change and are read without it; `own_reader_` belongs to the
+// enumerating thread alone (it reads there only when no thread started).
 class Pool {
  public:
   Pool(const os::Folder& folder, std::string_view filter, bool keep_problems,
@@ -95,20 +102,21 @@ class Pool {
 
   // Hands one candidate to the threads, waiting while the queue is full.
   // Called from the enumerating thread only.
-  void Add(std::string_view name, os::Kind kind, std::size_t index) {
-    std::unique_lock<std::mutex> lock(mutex_);
+  void Add(std::string_view name, os::Kind kind, std::size_t index) VORANT_EXCLUDES(mutex_) {
+    os::MutexLock lock(mutex_);
     for (;;) {
-      StartThreads(lock);
+      StartThreads();
       if (threads_.empty()) break;  // none could be started: read here
       if (queued_ < queue_.size()) break;
       // Woken when the queue is half empty, so that a thread's every file
       // costs no wake-up of this one.
-      room_or_growth_.wait(
-          lock, [this] { return queued_ <= queue_.size() / 2 || MayGrow() || Cancelled(); });
+      while (!(queued_ <= queue_.size() / 2 || MayGrow() || Cancelled())) {
+        lock.Wait(room_or_growth_);
+      }
       if (Cancelled()) return;
     }
     if (threads_.empty()) {
-      lock.unlock();
+      lock.Unlock();
       Candidate c{std::string(name), kind, index};
       // A file that cannot be handled for want of memory gets no row; the
       // listing goes on.
@@ -126,39 +134,49 @@ class Pool {
     slot.kind = kind;
     slot.index = index;
     ++queued_;
-    lock.unlock();
+    lock.Unlock();
     has_candidate_.notify_one();
   }
 
   // Waits until every candidate handed over has been read (or, when
   // cancelled, until the threads have put down their files), then ends
   // the threads.
-  void Finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
+  void Finish() VORANT_EXCLUDES(mutex_) {
+    os::MutexLock lock(mutex_);
     no_more_ = true;
     has_candidate_.notify_all();
     // Files may be found to wait after the last name was handed over: the
     // rest of the queue still gets the threads it deserves.
     while (queued_ > 0 && !Cancelled() && !threads_.empty()) {
-      StartThreads(lock);
-      room_or_growth_.wait(lock, [this] { return queued_ == 0 || MayGrow() || Cancelled(); });
+      StartThreads();
+      while (!(queued_ == 0 || MayGrow() || Cancelled())) lock.Wait(room_or_growth_);
     }
     std::vector<std::thread> threads = std::move(threads_);
     threads_.clear();
-    lock.unlock();
+    lock.Unlock();
     has_candidate_.notify_all();
     for (std::thread& t : threads) t.join();
   }
 
-  std::vector<FileRow> TakeRows() { return std::move(rows_); }
-  std::vector<Problem> TakeProblems() { return std::move(problems_); }
+  // After Finish, when no thread is left, the lock costs nothing; it is
+  // taken all the same so that the rule has no exception.
+  std::vector<FileRow> TakeRows() VORANT_EXCLUDES(mutex_) {
+    os::MutexLock lock(mutex_);
+    return std::move(rows_);
+  }
+  std::vector<Problem> TakeProblems() VORANT_EXCLUDES(mutex_) {
+    os::MutexLock lock(mutex_);
+    return std::move(problems_);
+  }
 
  private:
-  // Whether more threads are wanted and may be started; the lock is held.
-  bool MayGrow() const { return wanted_ > threads_.size() && !start_failed_; }
+  // Whether more threads are wanted and may be started.
+  bool MayGrow() const VORANT_REQUIRES(mutex_) {
+    return wanted_ > threads_.size() && !start_failed_;
+  }
 
-  // Starts threads up to the number wanted; the lock is held.
-  void StartThreads(std::unique_lock<std::mutex>&) {
+  // Starts threads up to the number wanted.
+  void StartThreads() VORANT_REQUIRES(mutex_) {
     while (threads_.size() < wanted_ && !start_failed_) {
       try {
         threads_.emplace_back([this] { Work(); });
@@ -169,7 +187,7 @@ class Pool {
     }
   }
 
-  void Work() {
+  void Work() VORANT_EXCLUDES(mutex_) {
     std::optional<LineReader> reader;
     try {
       reader.emplace(nullptr, kReadBufferSize);
@@ -181,13 +199,13 @@ class Pool {
     Outcome outcomes[kBatch];
     std::chrono::steady_clock::duration took[kBatch];
     std::size_t n = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     for (;;) {
       for (std::size_t i = 0; i < n; ++i) {
         Keep(batch[i], std::move(outcomes[i]));
         Observe(took[i]);
       }
-      has_candidate_.wait(lock, [this] { return queued_ > 0 || no_more_ || Cancelled(); });
+      while (!(queued_ > 0 || no_more_ || Cancelled())) lock.Wait(has_candidate_);
       if (Cancelled() || queued_ == 0) break;
       // Quick files go in an even share of what waits, so that every
       // thread has files; files that wait go one at a time, so that each
@@ -201,7 +219,7 @@ class Pool {
       queued_ -= n;
       std::size_t half = queue_.size() / 2;
       if ((before > half && queued_ <= half) || queued_ == 0) room_or_growth_.notify_all();
-      lock.unlock();
+      lock.Unlock();
 
       for (std::size_t i = 0; i < n; ++i) {
         // Cancelled: the names not yet started are put down unread.
@@ -225,14 +243,14 @@ class Pool {
         }
         took[i] = std::chrono::steady_clock::now() - start;
       }
-      lock.lock();
+      lock.Lock();
     }
-    lock.unlock();
+    lock.Unlock();
     room_or_growth_.notify_all();
   }
 
-  // Judges, on each window of files, whether they wait; the lock is held.
-  void Observe(std::chrono::steady_clock::duration took) {
+  // Judges, on each window of files, whether they wait.
+  void Observe(std::chrono::steady_clock::duration took) VORANT_REQUIRES(mutex_) {
     fastest_ = std::min(fastest_, took);
     if (++observed_ < kWindow) return;
     quick_ = fastest_ <= kWaitingFile;
@@ -244,8 +262,8 @@ class Pool {
     fastest_ = std::chrono::steady_clock::duration::max();
   }
 
-  // Keeps what one file gave; the lock is held.
-  void Keep(Candidate& c, Outcome&& outcome) {
+  // Keeps what one file gave.
+  void Keep(Candidate& c, Outcome&& outcome) VORANT_REQUIRES(mutex_) {
     try {
       if (outcome.row) rows_.push_back(std::move(*outcome.row));
       if (outcome.problem && keep_problems_) {
@@ -257,11 +275,12 @@ class Pool {
     }
   }
 
-  void Record(Candidate& c, Outcome&& outcome) {
-    std::lock_guard<std::mutex> lock(mutex_);
+  void Record(Candidate& c, Outcome&& outcome) VORANT_EXCLUDES(mutex_) {
+    os::MutexLock lock(mutex_);
     Keep(c, std::move(outcome));
   }
 
+  // The enumerating thread's reader.
   LineReader* own_reader() {
     if (!own_reader_) own_reader_.emplace(nullptr, kReadBufferSize);
     return &*own_reader_;
@@ -272,23 +291,26 @@ class Pool {
   const bool keep_problems_;
   const CancelFlag* const cancel_;
 
-  std::mutex mutex_;
-  std::condition_variable has_candidate_;   // for the reading threads
-  std::condition_variable room_or_growth_;  // for the enumerating thread
-  unsigned wanted_;                         // threads the pool should have
+  os::Mutex mutex_;
+  std::condition_variable has_candidate_;      // for the reading threads
+  std::condition_variable room_or_growth_;     // for the enumerating thread
+  unsigned wanted_ VORANT_GUARDED_BY(mutex_);  // threads the pool should have
   const unsigned most_;
-  std::vector<std::thread> threads_;
-  bool start_failed_ = false;
-  bool no_more_ = false;
-  std::vector<Candidate> queue_;  // a ring: queued_ names from head_ on
-  std::size_t head_ = 0;
-  std::size_t queued_ = 0;
-  unsigned observed_ = 0;
-  bool quick_ = false;  // the last window's files did not wait
-  std::chrono::steady_clock::duration fastest_ = std::chrono::steady_clock::duration::max();
-  std::vector<FileRow> rows_;
-  std::vector<Problem> problems_;
-  std::optional<LineReader> own_reader_;  // the caller's, when no thread starts
+  std::vector<std::thread> threads_ VORANT_GUARDED_BY(mutex_);
+  bool start_failed_ VORANT_GUARDED_BY(mutex_) = false;
+  bool no_more_ VORANT_GUARDED_BY(mutex_) = false;
+  // A ring: queued_ names from head_ on.
+  std::vector<Candidate> queue_ VORANT_GUARDED_BY(mutex_);
+  std::size_t head_ VORANT_GUARDED_BY(mutex_) = 0;
+  std::size_t queued_ VORANT_GUARDED_BY(mutex_) = 0;
+  unsigned observed_ VORANT_GUARDED_BY(mutex_) = 0;
+  bool quick_ VORANT_GUARDED_BY(mutex_) = false;  // the last window's files did not wait
+  std::chrono::steady_clock::duration fastest_ VORANT_GUARDED_BY(mutex_) =
+      std::chrono::steady_clock::duration::max();
+  std::vector<FileRow> rows_ VORANT_GUARDED_BY(mutex_);
+  std::vector<Problem> problems_ VORANT_GUARDED_BY(mutex_);
+  // Not guarded: the enumerating thread's, used when no thread starts.
+  std::optional<LineReader> own_reader_;
 };
 
 }  // namespace

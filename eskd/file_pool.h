@@ -14,6 +14,16 @@
 // takes far longer than that is waiting on a disk or a server; while files
 // wait, more of them can be in flight at no cost, and the pool grows to
 // kMostFilesInFlight once the files it has read show that they wait.
+//
+// Threads: ReadCandidates is called on one thread, which enumerates the
+// folder itself (Folder::Next) while the pool's threads open and read its
+// files (the const calls of os::Folder); every thread it starts has ended
+// when it returns, so nothing of a reading outlives the call. When the
+// system gives no thread, the calling thread reads every file itself.
+// Cancelling (`cancel`, set from any thread) promises that no file is
+// opened after the pool sees it, that each thread ends after the file in
+// its hands, and that the call returns no rows; it does not interrupt a
+// call the system keeps blocked.
 #pragma once
 
 #include <chrono>

@@ -5,16 +5,13 @@
 
 #include "eskd/file_pool.h"
 #include "eskd/row_order.h"
+#include "text/collate.h"
 
 namespace eskd {
 
 namespace {
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
-unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 }  // namespace
 
@@ -27,8 +24,8 @@ std::string_view TrimFilter(std::string_view text) {
 bool HasXmlExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
-  return ext[0] == '.' && FoldAscii(ext[1]) == 'x' && FoldAscii(ext[2]) == 'm' &&
-         FoldAscii(ext[3]) == 'l';
+  return ext[0] == '.' && text::FoldAscii(ext[1]) == 'x' && text::FoldAscii(ext[2]) == 'm' &&
+         text::FoldAscii(ext[3]) == 'l';
 }
 
 std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text,

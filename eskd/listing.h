@@ -46,6 +46,12 @@ struct ListProblems {
 
 // Set from any thread to stop a listing in progress: the listing then ends
 // within the time of the files it is reading and returns no rows.
+//
+// Threads: Cancel and cancelled may be called from any thread at any time,
+// and nothing else is guarded by the flag: it carries no data to the
+// listing's threads (relaxed order), only the request to stop. Once set it
+// stays set; a new listing takes a new flag. The flag must outlive the
+// listing that reads it.
 class CancelFlag {
  public:
   void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
@@ -62,6 +68,10 @@ class CancelFlag {
 // period under the filter, gets no row (and, when it could not be read,
 // an entry in `problems`). Nothing is written. A listing cancelled through
 // `cancel` returns no rows.
+//
+// Threads: one listing runs on the thread that calls ListFolder (which
+// reads with threads of its own, all ended when it returns:
+// eskd/file_pool.h); listings of different folders may run side by side.
 std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text,
                                 ListProblems* problems = nullptr,
                                 const CancelFlag* cancel = nullptr);

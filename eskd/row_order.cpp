@@ -9,10 +9,6 @@
 namespace eskd {
 namespace {
 
-unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // The first 16 bytes of a name, ASCII letters folded, big-endian in two
 // words and padded with zeros: comparing the words orders names as
 // RowNameLess does as far as those bytes go. A file name holds no zero
@@ -26,7 +22,7 @@ struct SortKey {
 SortKey MakeSortKey(std::string_view name, std::uint32_t index) {
   SortKey key{{0, 0}, index};
   for (std::size_t i = 0; i < 16; ++i) {
-    std::uint64_t byte = i < name.size() ? FoldAscii(static_cast<unsigned char>(name[i])) : 0;
+    std::uint64_t byte = i < name.size() ? text::FoldAscii(static_cast<unsigned char>(name[i])) : 0;
     key.head[i / 8] = (key.head[i / 8] << 8) | byte;
   }
   return key;
@@ -67,7 +63,7 @@ bool RowNameLess(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < n; ++i) {
     // Names in one folder share long prefixes; equal bytes need no folding.
     if (a[i] == b[i]) continue;
-    unsigned char x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+    unsigned char x = text::FoldAscii(a[i]), y = text::FoldAscii(b[i]);
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();

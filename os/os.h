@@ -217,7 +217,6 @@ class Folder {
   std::string PathOf(std::string_view name) const;
 
   struct Impl;
-  Impl* impl() const { return impl_; }
 
  private:
   Impl* impl_ = nullptr;

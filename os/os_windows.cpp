@@ -37,15 +37,6 @@ const int kErrIsFolder = 0x20000001;
 
 namespace {
 
-std::wstring Wide(std::string_view utf8) {
-  std::u16string u16 = text::Utf8ToUtf16(utf8);
-  return std::wstring(u16.begin(), u16.end());
-}
-
-std::string Narrow(const wchar_t* text, std::size_t size) {
-  return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
-}
-
 Error LastError(std::string path = {}) {
   DWORD code = GetLastError();
   return Error{code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code),
@@ -127,7 +118,7 @@ std::wstring LongFullPath(const std::wstring& path) {
 // backslashes, "." and ".." resolved and doubled separators made one (as
 // the plain form would), then prefixed "\\?\" (or "\\?\UNC\" for a share).
 std::wstring SystemPath(const std::string& utf8) {
-  std::wstring path = utf8.empty() ? std::wstring(L".") : Wide(utf8);
+  std::wstring path = utf8.empty() ? std::wstring(L".") : text::Utf8ToWide(utf8);
   if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
   std::wstring full = path.size() < MAX_PATH ? FullPath(path) : LongFullPath(path);
   if (full.empty()) return path;
@@ -142,7 +133,7 @@ std::wstring SystemPath(const std::string& utf8) {
 std::wstring Child(const std::wstring& folder, std::string_view name) {
   std::wstring path = folder;
   if (path.empty() || path.back() != L'\\') path += L'\\';
-  path += Wide(name);
+  path += text::Utf8ToWide(name);
   return path;
 }
 
@@ -332,7 +323,7 @@ bool Folder::Next(Entry& entry, Error& error) {
         (length == 2 && info->FileName[0] == L'.' && info->FileName[1] == L'.')) {
       continue;
     }
-    f.name = Narrow(info->FileName, length);
+    f.name = text::WideToUtf8({info->FileName, length});
     entry.name = f.name;
     // For a reparse point the extended-attribute size holds its tag.
     entry.kind = KindOf(info->FileAttributes, info->EaSize);
@@ -357,7 +348,7 @@ std::string ErrorText(int code) {
       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (n == 0 || !text) return "systemfel " + std::to_string(static_cast<unsigned>(code));
   while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
-  std::string result = Narrow(text, n);
+  std::string result = ::text::WideToUtf8({text, n});
   LocalFree(text);
   return result;
 }
@@ -523,9 +514,9 @@ Result<std::string> ReadLink(const std::string& path) {
   }
   std::size_t begin = names + reparse->print_offset;
   if (begin + reparse->print_length > got) return Error{kErrInvalid, path};
-  return Narrow(
-      reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(buffer.get()) + begin),
-      reparse->print_length / sizeof(wchar_t));
+  return text::WideToUtf8(
+      {reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(buffer.get()) + begin),
+       reparse->print_length / sizeof(wchar_t)});
 }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -535,7 +526,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Narrow(wide[i], std::wcslen(wide[i])));
+  for (int i = 1; i < count; ++i) args.push_back(text::WideToUtf8(wide[i]));
   LocalFree(wide);
   return args;
 }
@@ -573,7 +564,7 @@ Error WriteConsoleText(HANDLE h, Stream stream, std::string_view bytes) {
   std::size_t tail = IncompleteTail(text);
   carry = text.substr(text.size() - tail);
   text.resize(text.size() - tail);
-  std::wstring wide = Wide(text);
+  std::wstring wide = ::text::Utf8ToWide(text);
   std::wstring_view rest = wide;
   while (!rest.empty()) {
     DWORD chunk = rest.size() > 8192 ? 8192 : static_cast<DWORD>(rest.size());

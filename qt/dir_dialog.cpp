@@ -1,19 +1,11 @@
 #include "qt/dir_dialog.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
 
 namespace qt {
 namespace {
-
-bool IsInside(const QString& folder, const QString& root) {
-  const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-  const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-  return f == r || f.startsWith(r.endsWith('/') ? r : r + '/');
-}
 
 // The columns of the chooser's detail view, as Qt's file system model has them.
 enum Column { kName = 0, kSize = 1, kType = 2, kDateModified = 3 };
@@ -50,34 +42,18 @@ std::optional<QString> QtFolderChooser::ChooseFolder(const FolderRequest& reques
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Välj"));
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Avbryt"));
   ShowFolderColumns(dialog);
-  const QString& root = request.root_folder;
-  if (!request.start_folder.isEmpty() && (root.isEmpty() || IsInside(request.start_folder, root))) {
-    dialog.setDirectory(request.start_folder);
-  } else if (!root.isEmpty()) {
-    dialog.setDirectory(root);
-  }
-  if (!root.isEmpty()) {
-    // Qt's dialog knows no root of its own: a step above the root leads
-    // straight back into it.
-    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
-                     [&dialog, root](const QString& dir) {
-                       if (!IsInside(dir, root)) dialog.setDirectory(root);
-                     });
-  }
+  if (!request.start_folder.isEmpty()) dialog.setDirectory(request.start_folder);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-  if (!root.isEmpty() && !IsInside(chosen.first(), root)) return std::nullopt;
   return chosen.first();
 }
 
 bool CDirDialog::Browse(QWidget* owner) {
-  if (!m_strRootFolder.isEmpty() && !QFileInfo(m_strRootFolder).isDir()) return false;
   FolderRequest request;
   request.owner = owner;
   request.title = m_strTitle.isEmpty() ? QStringLiteral("Open") : m_strTitle;
   request.start_folder = m_strStartFolder;
-  request.root_folder = m_strRootFolder;
   std::optional<QString> chosen = chooser_.ChooseFolder(request);
   if (!chosen) return false;
   m_strChosenFolder = *chosen;

@@ -1,6 +1,6 @@
-// The folder chooser behind "&Bläddra...": the caller fills in a title, an
-// optional root and an optional start folder, calls Browse and reads the
-// chosen folder afterwards.
+// The folder chooser behind "&Bläddra...": the caller fills in a title and
+// an optional start folder, calls Browse and reads the chosen folder
+// afterwards.
 #pragma once
 
 #include <optional>
@@ -16,7 +16,6 @@ struct FolderRequest {
   QWidget* owner = nullptr;
   QString title;         // never empty
   QString start_folder;  // selected when the chooser opens; empty: none
-  QString root_folder;   // the chooser stays inside it; empty: no limit
 };
 
 // Shows a folder chooser and waits for it. The seam that lets tests
@@ -41,12 +40,10 @@ class CDirDialog {
 
   // Shows the chooser over `owner` (may be null) and waits. True when the
   // user confirmed a folder, which is then in m_strChosenFolder; false when
-  // the user cancelled or the root folder does not exist (then nothing is
-  // shown).
+  // the user cancelled.
   bool Browse(QWidget* owner);
 
   QString m_strChosenFolder;  // out: the confirmed folder, as the chooser returned it
-  QString m_strRootFolder;    // in
   QString m_strStartFolder;   // in
   QString m_strTitle;         // in: "Open" when empty
 

@@ -34,7 +34,8 @@ packages_of() {
   test)
     packages_of run
     # GoogleTest and Google Benchmark; clang and its runtimes for the
-    # fuzz targets (the sanitizer build uses gcc's); FUSE for the tests that
+    # fuzz targets and the thread-safety build (the sanitizer build uses
+    # gcc's); FUSE for the tests that
     # need a slow or odd file system; locales for a Swedish collation; an X
     # server, a window manager and a key driver for the dialog's tests on a
     # real screen; a D-Bus session, the accessibility bus and a reader's

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "eskd/summary.h"
 #include "text/windows1252.h"
 
 namespace {
@@ -46,6 +47,8 @@ TEST(HelpText, IsSwedishProseInLinesOfAReadableWidth) {
   for (const char* names : {"Bläddra...", "Anpassa eSKD-fil", "Anpassad_<filnamn>", "FEL"}) {
     EXPECT_NE(help.find(names), std::string::npos) << names;
   }
+  // The period named is the one the list shows.
+  EXPECT_NE(help.find("perioden " + std::string(eskd::kWantedPeriod) + ")"), std::string::npos);
 }
 
 }  // namespace

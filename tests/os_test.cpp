@@ -156,7 +156,9 @@ TEST(WindowsNames, StreamsDriveRelativePathsAndDevicesAreRefused) {
     os::Error checked = os::CheckPath(c.path);
 #ifdef _WIN32
     EXPECT_EQ(checked.code, c.refusal) << c.path;
-    if (c.refusal) EXPECT_EQ(checked.path, c.path);
+    if (c.refusal) {
+      EXPECT_EQ(checked.path, c.path);
+    }
 #else
     EXPECT_TRUE(checked.ok()) << c.path << ": the names are this system's to take";
 #endif

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "tests/support/fixture.h"
-#include "tests/qt_test_app.h"
 #include "qt/qt_swedish.h"
+#include "tests/qt_test_app.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ using testing_fixture::TempDir;
 
 using testing_fixture::FakeChooser;
 
-TEST(DirDialog, PassesTitleStartAndRootAndShowsOpenForAnEmptyTitle) {
+TEST(DirDialog, PassesTitleAndStartAndShowsOpenForAnEmptyTitle) {
   testing_fixture::QtApp();
-  TempDir root;
-  const QString r = QString::fromStdString(root.path());
+  TempDir dir;
+  const QString d = QString::fromStdString(dir.path());
   struct Case {
-    QString title, start, root, shown_title;
+    QString title, start, shown_title;
   } cases[] = {
-      {"", "", "", "Open"},
-      {"Öppna katalog", r + "/a", "", "Öppna katalog"},
-      {"", r + "/a", r, "Open"},
+      {"", "", "Open"},
+      {"Öppna katalog", d + "/a", "Öppna katalog"},
+      {"", d + "/a", "Open"},
   };
   for (const Case& c : cases) {
     FakeChooser chooser;
@@ -37,13 +37,11 @@ TEST(DirDialog, PassesTitleStartAndRootAndShowsOpenForAnEmptyTitle) {
     qt::CDirDialog dialog(chooser);
     dialog.m_strTitle = c.title;
     dialog.m_strStartFolder = c.start;
-    dialog.m_strRootFolder = c.root;
     dialog.Browse(&owner);
     ASSERT_EQ(chooser.requests.size(), 1u);
     const qt::FolderRequest& request = chooser.requests[0];
     EXPECT_EQ(request.title, c.shown_title);
     EXPECT_EQ(request.start_folder, c.start);
-    EXPECT_EQ(request.root_folder, c.root);
     EXPECT_EQ(request.owner, &owner);
   }
 }
@@ -67,31 +65,18 @@ TEST(DirDialog, ConfirmedFolderComesBackExactlyAndCancelChangesNothing) {
   }
 }
 
-TEST(DirDialog, RootThatDoesNotExistFailsWithoutShowingAnything) {
-  TempDir dir;
-  FakeChooser chooser;
-  chooser.answer = QString::fromStdString(dir.path());
-  qt::CDirDialog dialog(chooser);
-  dialog.m_strRootFolder = QString::fromStdString(dir.Path("missing"));
-  EXPECT_FALSE(dialog.Browse(nullptr));
-  EXPECT_TRUE(chooser.requests.empty());
-}
-
-// Qt's own dialog: only folders, the title, the start folder, and a start
-// outside the root replaced by the root.
+// Qt's own dialog: only folders, the title, the start folder.
 TEST(QtFolderChooser, OpensAFolderOnlyDialogAtTheStartFolder) {
   testing_fixture::QtApp();
   TempDir dir;
   dir.MakeDir("root/inner");
-  dir.MakeDir("outside");
   const QString root = QString::fromStdString(dir.Path("root"));
   struct Case {
-    QString start, root, opens_at;
+    QString start, opens_at;
     bool accept;
   } cases[] = {
-      {root + "/inner", "", root + "/inner", true},
-      {QString::fromStdString(dir.Path("outside")), root, root, true},
-      {root, "", root, false},
+      {root + "/inner", root + "/inner", true},
+      {root, root, false},
   };
   for (const Case& c : cases) {
     QString title, directory;
@@ -110,7 +95,7 @@ TEST(QtFolderChooser, OpensAFolderOnlyDialogAtTheStartFolder) {
       }
     });
     qt::QtFolderChooser chooser;
-    const std::optional<QString> chosen = chooser.ChooseFolder({nullptr, "Välj", c.start, c.root});
+    const std::optional<QString> chosen = chooser.ChooseFolder({nullptr, "Välj", c.start});
     EXPECT_EQ(title, QStringLiteral("Välj"));
     EXPECT_EQ(directory, c.opens_at);
     EXPECT_TRUE(folders_only);
@@ -190,7 +175,7 @@ TEST(QtFolderChooser, ListsFoldersByNameAndWholeDateInSwedish) {
     dialog->reject();
   });
   qt::QtFolderChooser chooser;
-  chooser.ChooseFolder({nullptr, "Välj", QString::fromStdString(dir.path()), ""});
+  chooser.ChooseFolder({nullptr, "Välj", QString::fromStdString(dir.path())});
   EXPECT_EQ(visible, (std::vector<int>{0, 3}));  // name and date modified
   EXPECT_GE(date_width, date_needs);
   EXPECT_GT(date_needs, 0);

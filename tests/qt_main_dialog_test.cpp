@@ -745,7 +745,6 @@ TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
     EXPECT_EQ(chooser_.requests[0].title,
               QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas."));
     EXPECT_EQ(chooser_.requests[0].start_folder.toStdString(), before);
-    EXPECT_TRUE(chooser_.requests[0].root_folder.isEmpty());
     EXPECT_EQ(refreshes_ - refreshes, c.refreshes);
     EXPECT_EQ(dialog_->Folder(), c.folder);
     EXPECT_EQ(dialog_->FolderField()->text().toStdString(), c.folder);

@@ -33,11 +33,6 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& wide) {
-  return text::Utf16ToUtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
-}
-
 std::wstring WindowText(HWND hwnd) {
   wchar_t text[4096] = L"";
   // WM_GETTEXT is carried between processes by the system, with its buffer.
@@ -164,17 +159,19 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"names") {
     std::vector<std::wstring> texts;
     if (!ItemTexts(GetDlgItem(main, IDC_FILELIST), texts)) return Fail("the list cannot be read");
-    for (const std::wstring& text : texts) std::printf("%s\n", Narrow(text).c_str());
+    for (const std::wstring& t : texts) std::printf("%s\n", text::WideToUtf8(t).c_str());
   } else if (command == L"text") {
-    std::printf("%s\n",
-                Narrow(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
+    std::printf(
+        "%s\n",
+        text::WideToUtf8(WindowText(GetDlgItem(main, std::wcstol(argv[3], nullptr, 10)))).c_str());
   } else if (command == L"nested") {
     const HWND box = WaitFor(seconds, [&] {
       const HWND over = FindOwned(main);
       return over ? FindOwned(over) : nullptr;
     });
     if (!box) return Fail("no box over the dialog's box");
-    std::printf("%s\n%s\n", Narrow(WindowText(box)).c_str(), Narrow(MessageOf(box)).c_str());
+    std::printf("%s\n%s\n", text::WideToUtf8(WindowText(box)).c_str(),
+                text::WideToUtf8(MessageOf(box)).c_str());
   } else if (command == L"boxes") {
     int boxes = 0;
     for (HWND hwnd = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); hwnd;
@@ -205,7 +202,7 @@ int wmain(int argc, wchar_t** argv) {
         InvalidateRect(field, nullptr, FALSE);
       }
       const long rows = static_cast<long>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-      std::printf("%ld %ld %s\n", rows, paints, Narrow(WindowText(field)).c_str());
+      std::printf("%ld %ld %s\n", rows, paints, text::WideToUtf8(WindowText(field)).c_str());
       std::fflush(stdout);
       Sleep(20);
     }
@@ -215,7 +212,8 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"message") {
     const HWND box = WaitFor(seconds, [&] { return FindOwned(main); });
     if (!box) return Fail("no message box");
-    std::printf("%s\n%s\n", Narrow(WindowText(box)).c_str(), Narrow(MessageOf(box)).c_str());
+    std::printf("%s\n%s\n", text::WideToUtf8(WindowText(box)).c_str(),
+                text::WideToUtf8(MessageOf(box)).c_str());
   } else {
     return Fail("unknown command");
   }

@@ -35,10 +35,7 @@ using testing_fixture::TempDir;
 
 const std::string kCli = VORANT_CLI;
 
-std::wstring Wide(std::string_view utf8) {
-  std::u16string u16 = text::Utf8ToUtf16(utf8);
-  return std::wstring(u16.begin(), u16.end());
-}
+std::wstring Wide(std::string_view utf8) { return text::Utf8ToWide(utf8); }
 
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
@@ -170,8 +167,7 @@ TEST(WindowsPaths, PathsPast260CharactersWork) {
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   do {
     std::wstring n = found.cFileName;
-    if (n != L"." && n != L"..")
-      names.insert(text::Utf16ToUtf8(std::u16string(n.begin(), n.end())));
+    if (n != L"." && n != L"..") names.insert(text::WideToUtf8(n));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   EXPECT_EQ(names, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));

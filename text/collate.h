@@ -14,6 +14,12 @@
 
 namespace text {
 
+// `c` with the ASCII letters in lower case and every other byte as it is:
+// how names compare in the plain order, and ".XML" matches ".xml".
+constexpr unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 // Whether the collation in effect is the plain one of the C and POSIX
 // locales (C.UTF-8 too), in which names are ordered by their bytes: then
 // the caller orders by bytes and needs no CollationKeys. Never on Windows,

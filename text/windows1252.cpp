@@ -97,13 +97,19 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view utf16) {
+namespace {
+
+// The one conversion between UTF-8 and UTF-16, for char16_t everywhere and
+// for the wchar_t of the Windows W functions, so that both behave alike
+// on broken input.
+template <typename Unit>
+std::string FromUtf16(const Unit* utf16, std::size_t size) {
   std::string out;
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    char32_t c = utf16[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-        utf16[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+  for (std::size_t i = 0; i < size; ++i) {
+    char32_t c = static_cast<char16_t>(utf16[i]);
+    const char32_t next = i + 1 < size ? static_cast<char16_t>(utf16[i + 1]) : 0;
+    if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
@@ -113,22 +119,37 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
+template <typename Unit>
+std::basic_string<Unit> ToUtf16(std::string_view utf8) {
+  std::basic_string<Unit> out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c = NextCodePoint(utf8, i);
     if (c >= kInvalidUtf8) c = 0xFFFD;
     if (c >= 0x10000) {
       c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+      out += static_cast<Unit>(0xD800 + (c >> 10));
+      out += static_cast<Unit>(0xDC00 + (c & 0x3FF));
     } else {
-      out += static_cast<char16_t>(c);
+      out += static_cast<Unit>(c);
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view utf16) { return FromUtf16(utf16.data(), utf16.size()); }
+
+std::u16string Utf8ToUtf16(std::string_view utf8) { return ToUtf16<char16_t>(utf8); }
+
+#ifdef _WIN32
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t is a UTF-16 code unit");
+
+std::wstring Utf8ToWide(std::string_view utf8) { return ToUtf16<wchar_t>(utf8); }
+
+std::string WideToUtf8(std::wstring_view wide) { return FromUtf16(wide.data(), wide.size()); }
+#endif
 
 char32_t FoldCase(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;

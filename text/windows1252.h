@@ -43,6 +43,12 @@ void AppendUtf8(std::string& out, char32_t c);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // UTF-8 as UTF-16; a byte that is no UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
+#ifdef _WIN32
+// The same for the W functions of Windows, whose wchar_t is a UTF-16 code
+// unit: the program's UTF-8 as they take it, and what they give as UTF-8.
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
+#endif
 
 // Lower case, as Windows compares names, for the letters Windows-1252 can
 // spell; every other character as it is.

@@ -19,22 +19,10 @@ struct ItemList {
 }  // namespace
 
 BOOL CDirDialog::Browse(HWND owner) {
-  ItemList root;
-  if (!m_strRootFolder.empty()) {
-    IShellFolder* desktop = nullptr;
-    if (SUCCEEDED(SHGetDesktopFolder(&desktop))) {
-      HRESULT parsed =
-          desktop->ParseDisplayName(owner, nullptr, m_strRootFolder.data(), nullptr,
-                                    reinterpret_cast<PIDLIST_RELATIVE*>(&root.pidl), nullptr);
-      desktop->Release();
-      if (FAILED(parsed)) return FALSE;
-    }
-  }
-
   std::wstring displayName(MAX_PATH, L'\0');
   BROWSEINFOW info{};
   info.hwndOwner = owner;
-  info.pidlRoot = root.pidl;
+  info.pidlRoot = nullptr;  // the desktop
   info.pszDisplayName = displayName.data();
   info.lpszTitle = m_strTitle.empty() ? L"Open" : m_strTitle.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
@@ -44,7 +32,6 @@ BOOL CDirDialog::Browse(HWND owner) {
   ItemList chosen;
   chosen.pidl = SHBrowseForFolderW(&info);
   if (!chosen.pidl) return FALSE;
-  m_nImage = info.iImage;
 
   std::vector<wchar_t> path(kPathChars);
   if (!SHGetPathFromIDListEx(chosen.pidl, path.data(), kPathChars, GPFIDL_DEFAULT)) return FALSE;

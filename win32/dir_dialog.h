@@ -1,5 +1,6 @@
-// The shell's folder chooser: the caller fills in a title, an optional root
-// and an optional start folder, calls Browse and reads the chosen folder.
+// The shell's folder chooser: the caller fills in a title and an optional
+// start folder, calls Browse and reads the chosen folder. The tree starts
+// at the desktop.
 #pragma once
 
 #include <windows.h>
@@ -12,14 +13,10 @@ class CDirDialog {
  public:
   // Output: the chosen folder's path after Browse returned TRUE.
   std::wstring m_strChosenFolder;
-  // Input: the root of the tree; empty starts at the desktop.
-  std::wstring m_strRootFolder;
   // Input: the folder selected when the chooser opens; empty selects none.
   std::wstring m_strStartFolder;
   // Input: the text above the tree; empty shows "Open".
   std::wstring m_strTitle;
-  // Output: the chosen folder's index in the system image list.
-  int m_nImage = 0;
 
   // Shows the chooser owned by `owner` (may be null) and waits. TRUE when
   // a file-system folder was confirmed; FALSE when the user cancelled or a

@@ -127,10 +127,7 @@ RunResult RunCommand(const std::string& command_line) { return RunCommandIn("", 
 
 namespace {
 
-std::wstring Wide(std::string_view utf8) {
-  std::u16string u16 = text::Utf8ToUtf16(utf8);
-  return std::wstring(u16.begin(), u16.end());
-}
+std::wstring Wide(std::string_view utf8) { return text::Utf8ToWide(utf8); }
 
 HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

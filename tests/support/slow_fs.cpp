@@ -26,10 +26,10 @@ class SlowFs::Call {
     while (now > most && !fs_.most_at_once_.compare_exchange_weak(most, now)) {
     }
     if (fs_.delay_.count() > 0) std::this_thread::sleep_for(fs_.delay_);
-    std::unique_lock<std::mutex> lock(fs_.mutex_);
+    os::MutexLock lock(fs_.mutex_);
     if (fs_.gone_) {
       fs_.waiting_.fetch_add(1);
-      fs_.back_.wait(lock, [this] { return !fs_.gone_; });
+      while (fs_.gone_) lock.Wait(fs_.back_);
       fs_.waiting_.fetch_sub(1);
     }
   }
@@ -42,8 +42,9 @@ class SlowFs::Call {
 
 std::string SlowFs::Source(const char* path) const { return source_ + path; }
 
-int SlowFs::Fault(const std::map<std::string, int>& faults, const char* path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+int SlowFs::Fault(Step step, const char* path) {
+  os::MutexLock lock(mutex_);
+  const std::map<std::string, int>& faults = step == Step::kOpen ? fail_open_ : fail_read_;
   auto it = faults.find(path[0] == '/' ? path + 1 : path);
   return it == faults.end() ? 0 : it->second;
 }
@@ -96,11 +97,11 @@ struct SlowFs::Ops {
     SlowFs& fs = call.fs();
     std::function<void(std::string_view)> hook;
     {
-      std::lock_guard<std::mutex> lock(fs.mutex_);
+      os::MutexLock lock(fs.mutex_);
       hook = fs.on_open_;
     }
     if (hook) hook(path + 1);
-    if (int code = fs.Fault(fs.fail_open_, path)) return -code;
+    if (int code = fs.Fault(Step::kOpen, path)) return -code;
     int fd = ::open(fs.Source(path).c_str(), fi->flags & ~(O_CREAT | O_TRUNC | O_EXCL));
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
@@ -111,7 +112,7 @@ struct SlowFs::Ops {
     Call call;
     SlowFs& fs = call.fs();
     if (path) {
-      if (int code = fs.Fault(fs.fail_read_, path)) return -code;
+      if (int code = fs.Fault(Step::kRead, path)) return -code;
     }
     ssize_t n = ::pread(static_cast<int>(fi->fh), buffer, size, offset);
     return n < 0 ? -errno : static_cast<int>(n);
@@ -196,13 +197,13 @@ SlowFs::~SlowFs() {
 }
 
 void SlowFs::Gone(bool gone) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   gone_ = gone;
   if (!gone) back_.notify_all();
 }
 
 void SlowFs::FailOpen(const std::string& name, int code) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (code) {
     fail_open_[name] = code;
   } else {
@@ -211,7 +212,7 @@ void SlowFs::FailOpen(const std::string& name, int code) {
 }
 
 void SlowFs::FailRead(const std::string& name, int code) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (code) {
     fail_read_[name] = code;
   } else {
@@ -220,7 +221,7 @@ void SlowFs::FailRead(const std::string& name, int code) {
 }
 
 void SlowFs::OnOpen(std::function<void(std::string_view)> hook) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   on_open_ = std::move(hook);
 }
 

@@ -7,6 +7,13 @@
 // Mounting needs /dev/fuse and the right to mount (root, or fusermount3).
 // Where either is missing, Mount says why, and tests skip with that
 // reason instead of passing.
+//
+// Threads: the file system's calls are served on threads of the FUSE loop,
+// side by side, while the test's thread reads through the mount and sets
+// faults, the open hook and whether the share is gone. `mutex_` guards the
+// faults, the hook and `gone_`; a call that finds the share gone waits on
+// `back_` until Gone(false). The counters are atomics, read from any thread. The hook is called without
+// the lock, on a serving thread.
 #pragma once
 
 #include <atomic>
@@ -15,10 +22,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "os/mutex.h"
 
 struct fuse;
 
@@ -67,19 +75,20 @@ class SlowFs {
   // Waits the call's time and counts it; a Call lives as long as the call.
   class Call;
   std::string Source(const char* path) const;  // the path in the source folder
-  int Fault(const std::map<std::string, int>& faults, const char* path);
+  enum class Step { kOpen, kRead };
+  int Fault(Step step, const char* path) VORANT_EXCLUDES(mutex_);
 
   std::string source_;
   std::string mount_point_;
   std::chrono::microseconds delay_{0};
   ::fuse* fuse_ = nullptr;
   std::thread loop_;
-  std::mutex mutex_;
-  std::map<std::string, int> fail_open_;
-  std::map<std::string, int> fail_read_;
-  std::function<void(std::string_view)> on_open_;
-  std::condition_variable back_;  // gone_ became false
-  bool gone_ = false;             // guarded by mutex_
+  os::Mutex mutex_;
+  std::map<std::string, int> fail_open_ VORANT_GUARDED_BY(mutex_);
+  std::map<std::string, int> fail_read_ VORANT_GUARDED_BY(mutex_);
+  std::function<void(std::string_view)> on_open_ VORANT_GUARDED_BY(mutex_);
+  std::condition_variable back_;                // gone_ became false
+  bool gone_ VORANT_GUARDED_BY(mutex_) = false;
   std::atomic<long> waiting_{0};
   std::atomic<long> calls_{0};
   std::atomic<long> in_call_{0};
