@@ -43,6 +43,8 @@
 #define MAIN_ADAPT_RECT 193, 225, 69, 14
 #define MAIN_CLOSE_TEXT "Stäng"
 #define MAIN_CLOSE_RECT 283, 225, 69, 14
+// What a screen reader calls the file list: no text of the template names it.
+#define MAIN_FILELIST_NAME "eSKD-filer"
 
 // Dialog 100, the About box. Its caption is spelt as the program always
 // spelt it.

@@ -92,7 +92,7 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
   label->setBuddy(m_editOrgNr);
   m_listFiles = new qt::CMyList(this);
   m_listFiles->setGeometry(du.Rect(MAIN_FILELIST_RECT));
-  m_listFiles->setAccessibleName(QStringLiteral("eSKD-filer"));
+  m_listFiles->setAccessibleName(FromUtf8(MAIN_FILELIST_NAME));
   m_btnAdapt = MakeButton(FromUtf8(MAIN_ADAPT_TEXT), du.Rect(MAIN_ADAPT_RECT), this);
   m_btnClose = MakeButton(FromUtf8(MAIN_CLOSE_TEXT), du.Rect(MAIN_CLOSE_RECT), this);
   setFixedSize(du.Size(MAIN_SIZE));

@@ -13,9 +13,6 @@ struct IAccPropServices;
 
 namespace win32 {
 
-// The name of the file list, as the Qt dialog names its list too.
-inline constexpr wchar_t kFileListName[] = L"eSKD-filer";
-
 class AccessibleNames {
  public:
   AccessibleNames() = default;

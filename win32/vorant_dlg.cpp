@@ -117,7 +117,7 @@ BOOL CVORANTDlg::OnInitDialog() {
   // names neither from the template: they are named after the group box's
   // caption and what they list.
   m_names.Set(GetDlgItem(m_hWnd, IDC_FOLDER), Widen(MAIN_FOLDER_GROUP_TEXT).c_str());
-  m_names.Set(m_listFiles.Handle(), kFileListName);
+  m_names.Set(m_listFiles.Handle(), Widen(MAIN_FILELIST_NAME).c_str());
   SendMessageW(m_editOrgNr, EM_LIMITTEXT, eskd::kFilterMaxChars, 0);
 
   if (!m_bColumnsAdded) {
