@@ -26,12 +26,8 @@ namespace {
 
 using testing_fixture::EskdFile;
 using testing_fixture::FakeSettings;
+using testing_fixture::SilentMessages;
 using testing_fixture::TempDir;
-
-class NoMessages : public qt::MessageBoxes {
- public:
-  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
-};
 
 class AccessibilityTest : public ::testing::Test {
  protected:
@@ -45,6 +41,10 @@ class AccessibilityTest : public ::testing::Test {
     dialog_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog_->Reading(); }, 20000));
+    // The view lays its rows out when it next takes its events, as it does
+    // before a reader asks.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog_->FileList());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->tableInterface()->rowCount() == 2; }, 2000));
   }
 
   // The names of a cell's column headings. Qt makes each heading's
@@ -61,7 +61,7 @@ class AccessibilityTest : public ::testing::Test {
 
   TempDir folder_;
   FakeSettings settings_;
-  NoMessages messages_;
+  SilentMessages messages_;
   testing_fixture::FakeChooser chooser_;
   std::unique_ptr<qt::CVORANTDlg> dialog_;
 };
@@ -125,9 +125,6 @@ TEST_F(AccessibilityTest, RowsAreReadAsFourCellsWithTheirHeadingsAndTheSelectedO
   ASSERT_NE(list, nullptr);
   QAccessibleTableInterface* table = list->tableInterface();
   ASSERT_NE(table, nullptr);
-  // The view lays its rows out when it next takes its events, as it does
-  // before a reader asks.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2; }, 2000));
   ASSERT_EQ(table->rowCount(), 2);
   ASSERT_EQ(table->columnCount(), 4);
   const QStringList headings = {"Filnamn", "Org.nr.", "Period", "Status"};

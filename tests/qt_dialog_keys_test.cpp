@@ -19,13 +19,8 @@ namespace {
 
 using testing_fixture::EskdFile;
 using testing_fixture::FakeSettings;
+using testing_fixture::SilentMessages;
 using testing_fixture::TempDir;
-
-class NoMessages : public qt::MessageBoxes {
- public:
-  int shown = 0;
-  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override { ++shown; }
-};
 
 class DialogKeysTest : public ::testing::Test {
  protected:
@@ -53,7 +48,7 @@ class DialogKeysTest : public ::testing::Test {
 
   TempDir folder_;
   FakeSettings settings_;
-  NoMessages messages_;
+  SilentMessages messages_;
   testing_fixture::FakeChooser chooser_;
   std::unique_ptr<qt::CVORANTDlg> dialog_;
 };

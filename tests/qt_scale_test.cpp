@@ -33,12 +33,8 @@ namespace {
 
 using testing_fixture::EskdFile;
 using testing_fixture::FakeSettings;
+using testing_fixture::SilentMessages;
 using testing_fixture::TempDir;
-
-class NoMessages : public qt::MessageBoxes {
- public:
-  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
-};
 
 double ExpectedRatio() {
   const char* text = std::getenv("VORANT_EXPECT_DPR");
@@ -132,7 +128,7 @@ class ScaleTest : public ::testing::Test {
 
   TempDir folder_;
   FakeSettings settings_;
-  NoMessages messages_;
+  SilentMessages messages_;
   testing_fixture::FakeChooser chooser_;
   std::unique_ptr<qt::CVORANTDlg> dialog_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qt/dir_dialog.h"
+#include "qt/message_boxes.h"
 
 namespace testing_fixture {
 
@@ -24,6 +25,13 @@ class FakeChooser : public qt::FolderChooser {
     requests.push_back(request);
     return answer;
   }
+};
+
+// Message boxes that show nothing and count how many they were asked for.
+class SilentMessages : public qt::MessageBoxes {
+ public:
+  int shown = 0;
+  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override { ++shown; }
 };
 
 }  // namespace testing_fixture
