@@ -129,8 +129,7 @@ void CVORANTDlg::OnInitDialog() {
 
 void CVORANTDlg::Post() {
   // From any thread: the sequence's work is taken on this thread.
-  QMetaObject::invokeMethod(
-      this, [this] { OnWake(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "OnWake", Qt::QueuedConnection);
 }
 
 void CVORANTDlg::OnWake() {

@@ -90,8 +90,10 @@ class CVORANTDlg : public QDialog, private dialog::View {
   void WaitWithoutInput(const std::function<bool()>& done) override;
   void EndWindow() override;
 
-  // On the window's thread, after Post.
-  void OnWake();
+  // On the window's thread, after Post. Posted by name: the queued call
+  // then carries no functor of ours from the posting thread, and the
+  // hand-over is Qt's event queue alone.
+  Q_INVOKABLE void OnWake();
 
   MessageBoxes& messages_;
   qt::FolderChooser& chooser_;
