@@ -12,8 +12,8 @@
 // side by side, while the test's thread reads through the mount and sets
 // faults, the open hook and whether the share is gone. `mutex_` guards the
 // faults, the hook and `gone_`; a call that finds the share gone waits on
-// `back_` until Gone(false). The counters are atomics, read from any thread. The hook is called without
-// the lock, on a serving thread.
+// `back_` until Gone(false). The counters are atomics, read from any thread. The hook is called
+// without the lock, on a serving thread.
 #pragma once
 
 #include <atomic>
@@ -87,7 +87,7 @@ class SlowFs {
   std::map<std::string, int> fail_open_ VORANT_GUARDED_BY(mutex_);
   std::map<std::string, int> fail_read_ VORANT_GUARDED_BY(mutex_);
   std::function<void(std::string_view)> on_open_ VORANT_GUARDED_BY(mutex_);
-  std::condition_variable back_;                // gone_ became false
+  std::condition_variable back_;  // gone_ became false
   bool gone_ VORANT_GUARDED_BY(mutex_) = false;
   std::atomic<long> waiting_{0};
   std::atomic<long> calls_{0};
