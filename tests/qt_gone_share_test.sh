@@ -35,15 +35,8 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a display number nobody uses and says which, once it is
-# ready: other programs on the machine may be choosing one at the same time.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. "$source_dir/tests/x_screen.sh"
+start_x_screen "$work" 1280x1024
 
 # The prefix: drive C, and drive E: on the share, whose B\ESKD holds one
 # eSKD file; lumobok.ini in the Windows folder names E:\B.

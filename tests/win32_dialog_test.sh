@@ -45,25 +45,10 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a display number nobody uses and says which, once it is
-# ready: other programs on the machine may be choosing one at the same time.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-
 # No key bindings of the window manager's own: Alt+Space must reach the
 # dialog's system menu.
-cat >"$work/openbox.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew></focus>
-  <keyboard></keyboard>
-</openbox_config>
-EOF
-openbox --config-file "$work/openbox.xml" >/dev/null 2>&1 &
-pids+=($!)
+. "$source_dir/tests/x_screen.sh"
+start_x_screen "$work" 1280x1024
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 wineboot -i >/dev/null 2>&1

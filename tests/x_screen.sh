@@ -1,0 +1,27 @@
+# Sourced by the tests that drive a dialog on a real X screen of their own.
+#
+#   start_x_screen WORK_FOLDER SIZE   e.g. start_x_screen "$work" 1280x1024
+#
+# Starts Xvfb on a display number nobody uses and exports DISPLAY, then
+# openbox without key bindings of its own, so that every key (Alt+Space,
+# Alt+F4) reaches the focused window. Both processes are added to the
+# caller's array `pids`, which its clean-up kills; `fail` is the caller's.
+start_x_screen() {
+  local work="$1" size="$2"
+  # Xvfb picks the number and says which once it is ready: other programs
+  # on the machine may be choosing one at the same time.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { fail "Xvfb did not start"; return 1; }
+  export DISPLAY=":$(head -1 "$work/display")"
+  cat >"$work/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <keyboard></keyboard>
+</openbox_config>
+XML
+  openbox --config-file "$work/openbox.xml" >/dev/null 2>&1 &
+  pids+=($!)
+}
