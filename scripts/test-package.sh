@@ -187,6 +187,20 @@ where() {
   lnk=$(winepath -u "$menu\\VORANT.lnk")
 }
 
+# Starts the dialog through the Start-menu shortcut LNK and closes it again
+# the friendly way (WM_CLOSE), so that Wine ends cleanly and keeps what the
+# installer wrote: shortcut_opens_dialog LNK
+shortcut_opens_dialog() {
+  xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+    wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
+    win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
+    title=$( [ -n "$win" ] && xdotool getwindowname "$win")
+    wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
+    timeout 30 wineserver -w || wineserver -k
+    echo "fönster: ${title:-inget}"
+    [ -n "$win" ]' _ "$1" || fail "the shortcut opened no dialog"
+}
+
 # Installs with the installer's SWITCHES and checks the install of KIND in
 # DIR, opening its dialog from the Start menu when OPEN_DIALOG is yes:
 #   install_checked KIND DIR OPEN_DIALOG SWITCHES...
@@ -232,16 +246,7 @@ install_checked() {
 
   if [ "$open_dialog" = yes ]; then
     step "the Start-menu shortcut opens the dialog"
-    # Closed again the friendly way (WM_CLOSE), so that Wine ends cleanly
-    # and keeps what the installer wrote.
-    xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
-      wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
-      win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
-      title=$( [ -n "$win" ] && xdotool getwindowname "$win")
-      wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
-      timeout 30 wineserver -w || wineserver -k
-      echo "fönster: ${title:-inget}"
-      [ -n "$win" ]' _ "$lnk" || fail "the shortcut opened no dialog"
+    shortcut_opens_dialog "$lnk"
   fi
 }
 
@@ -371,14 +376,7 @@ done
 [ -n "$msi_lnk" ] || fail "no Start-menu shortcut VORANT.lnk"
 echo "one uninstall entry ($code); files, shortcut, program as $version"
 step "the .msi's Start-menu shortcut opens the dialog"
-xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
-  wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
-  title=$( [ -n "$win" ] && xdotool getwindowname "$win")
-  wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
-  timeout 30 wineserver -w || wineserver -k
-  echo "fönster: ${title:-inget}"
-  [ -n "$win" ]' _ "$msi_lnk" || fail "the shortcut opened no dialog"
+shortcut_opens_dialog "$msi_lnk"
 
 step "msiexec /i ${prev_msi##*/} /qn over $version is refused"
 # Windows Installer ends a failed launch condition with 1603.
