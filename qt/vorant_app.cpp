@@ -31,9 +31,10 @@ bool CVORANTApp::InitInstance() {
   qt::QtFolderChooser chooser;
   CVORANTDlg dialog(*settings, messages, chooser);
   dialog.exec();
-  // The window has gone. A read that a share which has gone away keeps
-  // blocked is not waited for: it only reads, and every copy was finished.
-  if (dialog::ThreadsInFlight() > 0) std::_Exit(0);
+  // The window has gone. A read, or a listing of the folder chooser, that
+  // a share which has gone away keeps blocked is not waited for: it only
+  // reads, and every copy was finished.
+  if (dialog::ThreadsInFlight() > 0 || qt::FolderListingsInFlight() > 0) std::_Exit(0);
   return false;
 }
 
