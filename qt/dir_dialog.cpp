@@ -123,7 +123,7 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(tree_, &QTreeView::expanded, this,
           [this](const QModelIndex& index) { List(model_->itemFromIndex(index)); });
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &FolderDialog::OnSelected);
 
   // The start folder and the folders above it, from its path alone.
@@ -151,7 +151,13 @@ FolderDialog::~FolderDialog() {
 }
 
 QString FolderDialog::SelectedFolder() const {
-  return tree_->currentIndex().data(kPathRole).toString();
+  const QModelIndexList selected = tree_->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? QString() : selected.first().data(kPathRole).toString();
+}
+
+void FolderDialog::accept() {
+  chosen_ = SelectedFolder();
+  QDialog::accept();
 }
 
 bool FolderDialog::Listed(const QString& path) const {
@@ -261,9 +267,8 @@ void FolderDialog::OnSelected() {
 std::optional<QString> QtFolderChooser::ChooseFolder(const FolderRequest& request) {
   FolderDialog dialog(request);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QString chosen = dialog.SelectedFolder();
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  if (dialog.Chosen().isEmpty()) return std::nullopt;
+  return dialog.Chosen();
 }
 
 bool CDirDialog::Browse(QWidget* owner) {

@@ -63,6 +63,9 @@ class FolderDialog : public QDialog {
 
   // The selected folder's path; empty when none is selected.
   QString SelectedFolder() const;
+  // The folder selected when "Välj" was pressed.
+  const QString& Chosen() const { return chosen_; }
+  void accept() override;
   // Whether the listing of `path` has answered.
   bool Listed(const QString& path) const;
 
@@ -88,6 +91,7 @@ class FolderDialog : public QDialog {
   QPushButton* choose_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QHash<QString, QStandardItem*> items_;  // by path
+  QString chosen_;
   std::shared_ptr<Mailbox> mailbox_;
 };
 
