@@ -20,7 +20,8 @@ CVORANTApp::CVORANTApp(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("vorant"));
   setWindowIcon(ProgramIcon());
   // The program speaks Swedish whatever the desktop's language, and so do
-  // Qt's own dialogs (the folder chooser) where the translation is installed.
+  // Qt's own texts (the menus of the text fields) where the translation is
+  // installed.
   auto* translator = new qt::QtSwedish(this);
   if (translator->Load()) installTranslator(translator);
 }

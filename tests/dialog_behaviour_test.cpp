@@ -448,6 +448,9 @@ TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastTex
   };
   Window window(settings, work);
   window.Open();
+  // The start's lookup and read count themselves out just after their ends
+  // are handed over.
+  AwaitNoThreads();
   gone = true;
   // Eleven characters typed while the share is away: the first read blocks,
   // and each later one replaces the one that waits for it.
