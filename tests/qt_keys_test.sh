@@ -2,10 +2,11 @@
 # vorant (the Qt dialog) typed into fast, as a user who knows its keys types:
 # real key events 20 ms apart (xdotool) on its own X screen with a window
 # manager, in a Wine prefix whose profile file names a folder on drive E:.
-# E: is a plain folder, or a slow file system (every call waits) so that a
-# read or a copy lasts long enough to type into. Each key acts in the order
-# typed: an access key at once, and keys typed while a box opens reach the
-# box.
+# E: is a plain folder, or a file system that the test takes away and
+# gives back (SIGUSR2, SIGUSR1: every call waits while it is away), so that
+# a read or a copy lasts until the keys have been typed into it. Each key
+# acts in the order typed: an access key at once, and keys typed while a
+# box opens reach the box.
 #
 #   tests/qt_keys_test.sh VORANT SLOW_FS
 set -euo pipefail
@@ -56,20 +57,22 @@ printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
 printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
 source_file=moms_201412_556677-8899.xml
 
-# E: as a plain folder (DELAY empty) or as a slow view of it.
+# E: as a plain folder, or as a view of it that answers (share) or has
+# gone away (gone) until SIGUSR1.
 drive_e() {
-  local delay="$1"
+  local kind="$1" mode=()
   rm -f "$prefix/dosdevices/e:"
   rm -rf "$share/B/ESKD"
   mkdir -p "$share/B/ESKD"
   cp "$source_dir/examples/$source_file" "$share/B/ESKD/"
-  if [ -z "$delay" ]; then
+  if [ "$kind" = plain ]; then
     ln -s "$share" "$prefix/dosdevices/e:"
     return
   fi
   [ -w /dev/fuse ] || { echo "SKIP: no usable /dev/fuse here"; exit 0; }
+  [ "$kind" = gone ] && mode=(gone)
   ln -s "$work/mnt" "$prefix/dosdevices/e:"
-  "$slow_fs" "$share" "$work/mnt" "$delay" >"$work/slow_fs.out" 2>&1 &
+  "$slow_fs" "$share" "$work/mnt" 0 "${mode[@]}" >"$work/slow_fs.out" 2>&1 &
   slow_pid=$!
   for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
   grep -q ready "$work/slow_fs.out" || fail "the share: $(cat "$work/slow_fs.out")"
@@ -96,7 +99,7 @@ start_vorant() {
 # and told of, and the Escape closes that box, not the program.
 case_adapt_escape() {
   local what="Alt+A Escape on a FEL row"
-  drive_e ""
+  drive_e plain
   start_vorant "$what"
   sleep 1  # the list is read
   xdotool key --delay 20 Tab Tab Tab Down
@@ -109,20 +112,22 @@ case_adapt_escape() {
 }
 
 # Escape typed while the copy is written: the box that tells how it went
-# opens and the Escape closes it. The copy reads its source through a
-# share that takes a second a call.
+# opens and the Escape closes it. The share goes away as the copy begins
+# and comes back after the Escape. (The share takes no writing: the box
+# says that the file could not be written.)
 case_escape_during_copy() {
   local what="Escape during a copy"
-  drive_e 300000
+  drive_e share
   start_vorant "$what"
-  await_windows "$main_title" 1
-  # The list is read: the rows are in once the list takes a selection.
-  sleep 6
+  sleep 2  # the list is read
   xdotool key --delay 20 Tab Tab Tab Down
-  xdotool key --delay 20 alt+a
+  kill -USR2 "$slow_pid"
+  xdotool key alt+a
   sleep 0.3
   xdotool key Escape
-  sleep 8
+  sleep 0.5
+  kill -USR1 "$slow_pid"
+  sleep 1.5
   kill -0 "$vorant_pid" 2>/dev/null || fail "$what: the program ended"
   [ "$(windows "$main_title")" = 1 ] || fail "$what: the box stayed, or the window went"
   stop_vorant
@@ -133,9 +138,11 @@ case_escape_during_copy() {
 # the later presses reach that box; Escape closes it.
 case_three_adapts_during_a_read() {
   local what="Alt+A three times during a read"
-  drive_e 300000
+  drive_e gone
   start_vorant "$what"
   xdotool key --delay 20 alt+a alt+a alt+a
+  sleep 0.5
+  kill -USR1 "$slow_pid"
   await_windows "$main_title" 2 || fail "$what: no box"
   sleep 1
   [ "$(windows "$main_title")" = 2 ] || fail "$what: more than one box"
@@ -151,9 +158,11 @@ case_three_adapts_during_a_read() {
 # Alt+A behind it is dropped.
 case_browse_then_adapt_during_a_read() {
   local what="Alt+B Alt+A during a read"
-  drive_e 300000
+  drive_e gone
   start_vorant "$what"
   xdotool key --delay 20 alt+b alt+a
+  sleep 0.5
+  kill -USR1 "$slow_pid"
   await_windows "^$chooser_title\$" 1 || fail "$what: no chooser"
   xdotool key Escape
   await_windows "^$chooser_title\$" 0 || fail "$what: the chooser stayed"
