@@ -564,6 +564,7 @@ TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
         settings.gate.AwaitWaiting(1);
       } else {
         window.view.PumpUntilRead();
+        AwaitNoThreads();
         window.sequence.ChangeFilter("5");
         read_gate.AwaitWaiting(1);
       }
