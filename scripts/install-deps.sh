@@ -35,12 +35,13 @@ packages_of() {
     packages_of run
     # GoogleTest and Google Benchmark; clang and its runtimes for the
     # fuzz targets and the thread-safety build (the sanitizer build uses
-    # gcc's); FUSE for the tests that
-    # need a slow or odd file system; locales for a Swedish collation; an X
+    # gcc's): libclang-rt-dev is the runtime of the release's default clang,
+    # as clang is its compiler, so no clang version is named here; FUSE for
+    # the tests that need a slow or odd file system; locales for a Swedish collation; an X
     # server, a window manager and a key driver for the dialog's tests on a
     # real screen; a D-Bus session, the accessibility bus and a reader's
     # library to read the dialog as a screen reader does.
-    printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+    printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev \
       fuse3 libfuse3-dev bindfs locales xvfb xauth openbox xdotool \
       dbus-x11 at-spi2-core python3-pyatspi
     ;;
