@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 #include "qt/about_dlg.h"
 #include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
