@@ -9,27 +9,46 @@
 #   windows  the Windows build and its tests under Wine
 #   package  the .deb, the Windows installer, the .zip and the .msi, and
 #            their checks
+#   debian13 a fresh Debian 13 to build, test and install in
+#            (scripts/debian13.sh)
 #
 # Without a PURPOSE, every purpose's. Checks with dpkg first and installs
 # nothing when everything is there.
 set -euo pipefail
 
 usage() {
-  echo "Användning: $0 [--list] [run|test|windows|package]" >&2
+  echo "Användning: $0 [--list] [run|test|windows|package|debian13]" >&2
   exit 2
 }
 
 # What every build needs: a compiler for the host, CMake, Ninja.
 base=(build-essential cmake ninja-build pkg-config)
 
+# Whether this release has a package of that name, as its package lists
+# say. A machine that has never read them (a fresh system before its first
+# `apt-get update`) is asked by its release: Debian from 13 on.
+have_lists() { compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; }
+has_package() {
+  if have_lists; then
+    apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Package:'
+  else
+    (
+      . /etc/os-release 2>/dev/null || exit 1
+      [ "${ID:-}" = debian ] && [ "${VERSION_ID:-0}" -ge 13 ] 2>/dev/null
+    )
+  fi
+}
+
 # Each purpose names the purposes it builds on, then its own packages.
 packages_of() {
   case "$1" in
   run)
-    # libqt6svg6 holds Qt's SVG icon engine: the program's icon is drawn
-    # from its SVG at every screen scale.
+    # Qt's SVG icon engine draws the program's icon from its SVG at every
+    # screen scale: it comes with libqt6svg6 up to Qt 6.4 (Debian 12) and
+    # in qt6-svg-plugins from Qt 6.6 on (Debian 13).
     printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n \
       libqt6svg6
+    if has_package qt6-svg-plugins; then echo qt6-svg-plugins; fi
     ;;
   test)
     packages_of run
@@ -62,6 +81,11 @@ packages_of() {
     packages_of windows
     printf '%s\n' nsis wixl msitools dpkg-dev file lintian desktop-file-utils appstream man-db
     ;;
+  debian13)
+    # debootstrap makes the system from Debian's archive, whose keys the
+    # keyring holds; git clones this tree into it.
+    printf '%s\n' debootstrap debian-archive-keyring git
+    ;;
   *) return 1 ;;
   esac
 }
@@ -69,7 +93,7 @@ packages_of() {
 # One purpose's packages, or every purpose's; each named once.
 wanted() {
   local purposes=("$@")
-  [ ${#purposes[@]} -gt 0 ] || purposes=(run test windows package)
+  [ ${#purposes[@]} -gt 0 ] || purposes=(run test windows package debian13)
   local p
   for p in "${purposes[@]}"; do packages_of "$p"; done | awk '!seen[$0]++'
 }
@@ -81,6 +105,16 @@ if [ "${1:-}" = "--list" ]; then
 fi
 [ $# -le 1 ] || usage
 [ $# -eq 0 ] || packages_of "$1" >/dev/null || usage
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+# Which packages a release has is read from its package lists.
+if [ $list -eq 0 ] && ! have_lists; then
+  $sudo apt-get update -qq
+  updated=1
+fi
 mapfile -t packages < <(wanted "$@")
 
 if [ $list -eq 1 ]; then
@@ -95,13 +129,9 @@ for p in "${packages[@]}"; do
   fi
 done
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installerar saknade paket: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
+  [ $updated -eq 1 ] || $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
