@@ -50,6 +50,8 @@ if [ -n "${DEBIAN13_ROOT:-}" ]; then
   keep=1
 else
   root=$(mktemp -d /var/tmp/vorant-debian13.XXXXXX)
+  # The system's / is open to every user, as / is (tests run as others too).
+  chmod 755 "$root"
 fi
 
 # The mounts below $root, deepest first (a FUSE file system a test left

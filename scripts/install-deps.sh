@@ -30,7 +30,9 @@ base=(build-essential cmake ninja-build pkg-config)
 have_lists() { compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; }
 has_package() {
   if have_lists; then
-    apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Package:'
+    # grep reads to the end: one that stopped at the first line could leave
+    # apt-cache writing into a closed pipe, a failure under pipefail.
+    apt-cache show --no-all-versions "$1" 2>/dev/null | grep '^Package:' >/dev/null
   else
     (
       . /etc/os-release 2>/dev/null || exit 1
