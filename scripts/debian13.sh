@@ -89,7 +89,7 @@ step() {
   step_start=$(date +%s)
 }
 step_end() {
-  times+=("$(printf '%-34s %4d s' "$1" $(($(date +%s) - step_start)))")
+  times+=("$(printf '%-36s %4d s' "$1" $(($(date +%s) - step_start)))")
 }
 
 # Runs a command in the system as root, with a clean environment.
@@ -155,9 +155,13 @@ step "apt-get install git make"
 apt_install git make
 step_end "apt: git, make"
 
+step "scripts/install-deps.sh test"
+in_root "cd /root/vorant && scripts/install-deps.sh test >/dev/null"
+step_end "apt: what make test needs"
+
 step "make test"
 in_root "cd /root/vorant && make test"
-step_end "make test (its packages, build, tests)"
+step_end "make test: build and tests"
 
 # --- 3. The installed dialog on an X screen (Xvfb came with the tests) ------
 step "vorant of the installed package on an X screen"
