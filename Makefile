@@ -85,3 +85,11 @@ package: deps-package
 # machine, so root or sudo).
 test-package: package
 	@scripts/test-package.sh
+
+# This tree on a fresh Debian 13 made by debootstrap (root): the .deb of
+# `make package` installed there and run, then `make test` from a clean clone.
+.PHONY: deps-debian13 test-debian13
+deps-debian13:
+	@scripts/install-deps.sh debian13
+test-debian13: deps-debian13
+	@scripts/debian13.sh

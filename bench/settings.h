@@ -5,6 +5,7 @@
 //                           10000 skips the slow 100,000-file cases
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>

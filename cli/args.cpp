@@ -1,5 +1,7 @@
 #include "cli/args.h"
 
+#include <cstddef>
+
 namespace cli {
 
 bool SplitArgs::Has(std::string_view name) const { return Value(name) != nullptr; }

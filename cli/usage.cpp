@@ -1,3 +1,5 @@
+#include <string>
+
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/output.h"

@@ -1,5 +1,6 @@
 #include "config/registry_hive.h"
 
+#include <utility>
 #include <vector>
 
 #include "text/windows1252.h"

@@ -1,5 +1,7 @@
 #include "config/settings_source.h"
 
+#include <memory>
+
 #ifdef _WIN32
 #include "config/windows_settings_source.h"
 #endif

@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include <utility>
+
 #include "config/profile.h"
 #include "config/registry_hive.h"
 #include "text/windows1252.h"

@@ -1,6 +1,8 @@
 #include "config/wine_prefix_source.h"
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "config/profile.h"
 #include "config/registry_hive.h"

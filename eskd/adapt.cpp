@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "eskd/line_reader.h"
 #include "eskd/summary.h"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "config/wine_paths.h"
 #include "config/wine_prefix_source.h"

@@ -15,8 +15,11 @@
 #include <winioctl.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "os/os.h"

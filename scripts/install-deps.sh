@@ -9,38 +9,60 @@
 #   windows  the Windows build and its tests under Wine
 #   package  the .deb, the Windows installer, the .zip and the .msi, and
 #            their checks
+#   debian13 a fresh Debian 13 to build, test and install in
+#            (scripts/debian13.sh)
 #
 # Without a PURPOSE, every purpose's. Checks with dpkg first and installs
 # nothing when everything is there.
 set -euo pipefail
 
 usage() {
-  echo "Användning: $0 [--list] [run|test|windows|package]" >&2
+  echo "Användning: $0 [--list] [run|test|windows|package|debian13]" >&2
   exit 2
 }
 
 # What every build needs: a compiler for the host, CMake, Ninja.
 base=(build-essential cmake ninja-build pkg-config)
 
+# Whether this release has a package of that name, as its package lists
+# say. A machine that has never read them (a fresh system before its first
+# `apt-get update`) is asked by its release: Debian from 13 on.
+have_lists() { compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; }
+has_package() {
+  if have_lists; then
+    # grep reads to the end: one that stopped at the first line could leave
+    # apt-cache writing into a closed pipe, a failure under pipefail.
+    apt-cache show --no-all-versions "$1" 2>/dev/null | grep '^Package:' >/dev/null
+  else
+    (
+      . /etc/os-release 2>/dev/null || exit 1
+      [ "${ID:-}" = debian ] && [ "${VERSION_ID:-0}" -ge 13 ] 2>/dev/null
+    )
+  fi
+}
+
 # Each purpose names the purposes it builds on, then its own packages.
 packages_of() {
   case "$1" in
   run)
-    # libqt6svg6 holds Qt's SVG icon engine: the program's icon is drawn
-    # from its SVG at every screen scale.
+    # Qt's SVG icon engine draws the program's icon from its SVG at every
+    # screen scale: it comes with libqt6svg6 up to Qt 6.4 (Debian 12) and
+    # in qt6-svg-plugins from Qt 6.6 on (Debian 13).
     printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n \
       libqt6svg6
+    if has_package qt6-svg-plugins; then echo qt6-svg-plugins; fi
     ;;
   test)
     packages_of run
     # GoogleTest and Google Benchmark; clang and its runtimes for the
     # fuzz targets and the thread-safety build (the sanitizer build uses
-    # gcc's); FUSE for the tests that
-    # need a slow or odd file system; locales for a Swedish collation; an X
+    # gcc's): libclang-rt-dev is the runtime of the release's default clang,
+    # as clang is its compiler, so no clang version is named here; FUSE for
+    # the tests that need a slow or odd file system; locales for a Swedish collation; an X
     # server, a window manager and a key driver for the dialog's tests on a
     # real screen; a D-Bus session, the accessibility bus and a reader's
     # library to read the dialog as a screen reader does.
-    printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+    printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev \
       fuse3 libfuse3-dev bindfs locales xvfb xauth openbox xdotool \
       dbus-x11 at-spi2-core python3-pyatspi
     ;;
@@ -61,6 +83,11 @@ packages_of() {
     packages_of windows
     printf '%s\n' nsis wixl msitools dpkg-dev file lintian desktop-file-utils appstream man-db
     ;;
+  debian13)
+    # debootstrap makes the system from Debian's archive, whose keys the
+    # keyring holds; git clones this tree into it.
+    printf '%s\n' debootstrap debian-archive-keyring git
+    ;;
   *) return 1 ;;
   esac
 }
@@ -68,7 +95,7 @@ packages_of() {
 # One purpose's packages, or every purpose's; each named once.
 wanted() {
   local purposes=("$@")
-  [ ${#purposes[@]} -gt 0 ] || purposes=(run test windows package)
+  [ ${#purposes[@]} -gt 0 ] || purposes=(run test windows package debian13)
   local p
   for p in "${purposes[@]}"; do packages_of "$p"; done | awk '!seen[$0]++'
 }
@@ -80,6 +107,16 @@ if [ "${1:-}" = "--list" ]; then
 fi
 [ $# -le 1 ] || usage
 [ $# -eq 0 ] || packages_of "$1" >/dev/null || usage
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+# Which packages a release has is read from its package lists.
+if [ $list -eq 0 ] && ! have_lists; then
+  $sudo apt-get update -qq
+  updated=1
+fi
 mapfile -t packages < <(wanted "$@")
 
 if [ $list -eq 1 ]; then
@@ -94,13 +131,9 @@ for p in "${packages[@]}"; do
   fi
 done
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installerar saknade paket: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
+  [ $updated -eq 1 ] || $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 

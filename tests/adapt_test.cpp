@@ -9,7 +9,9 @@
 
 #endif
 
+#include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 

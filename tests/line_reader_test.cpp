@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #endif
 
+#include <cerrno>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fixture.h"

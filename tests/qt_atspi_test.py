@@ -52,8 +52,12 @@ class Session:
 
     def start_x(self):
         read, write = os.pipe()
+        # -noreset: when its last client leaves (dbus-launch looks at the
+        # display and goes), Xvfb would start over and refuse the dialog
+        # that connects meanwhile.
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         self.procs.append(xvfb)

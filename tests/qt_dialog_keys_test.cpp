@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 #include "qt/about_dlg.h"
 #include "qt/dir_dialog.h"
 #include "qt/key_order.h"

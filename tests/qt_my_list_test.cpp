@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+#include <utility>
+
 #include "tests/qt_test_app.h"
 
 namespace {

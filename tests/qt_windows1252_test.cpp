@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(Windows1252, DecodesEveryRangeOfTheCodePage) {

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #endif
 
+#include <cerrno>
+#include <ostream>
 #include <string>
 
 #include "tests/support/fixture.h"

@@ -9,8 +9,10 @@
 start_x_screen() {
   local work="$1" size="$2"
   # Xvfb picks the number and says which once it is ready: other programs
-  # on the machine may be choosing one at the same time.
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  # on the machine may be choosing one at the same time. -noreset: a server
+  # that starts over when its last client leaves refuses the next one
+  # meanwhile.
+  Xvfb -displayfd 3 -noreset -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || { fail "Xvfb did not start"; return 1; }
