@@ -61,10 +61,11 @@ packages_of() {
     # the tests that need a slow or odd file system; locales for a Swedish collation; an X
     # server, a window manager and a key driver for the dialog's tests on a
     # real screen; a D-Bus session, the accessibility bus and a reader's
-    # library to read the dialog as a screen reader does.
+    # library to read the dialog as a screen reader does; ImageMagick takes
+    # the screenshots the gone-share tests keep.
     printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev \
       fuse3 libfuse3-dev bindfs locales xvfb xauth openbox xdotool \
-      dbus-x11 at-spi2-core python3-pyatspi
+      dbus-x11 at-spi2-core python3-pyatspi imagemagick
     ;;
   windows)
     printf '%s\n' "${base[@]}"
