@@ -4,6 +4,9 @@
 #   vorant-<version>-win64-setup.exe    NSIS, from the `windows` preset's build
 #   vorant-<version>-win64.zip          the same two Windows programs
 #   vorant-<version>-win64.msi          Windows Installer (wixl), the same
+#   SHA256SUMS                          the four packages' SHA-256 sums
+# The Windows files are signed when the environment names a key
+# (VORANT_SIGN_*, cmake/packaging-sign.cmake).
 #
 #   scripts/package.sh                    this tree's version
 #   scripts/package.sh --previous VERSION the same tree as an older VERSION,
@@ -32,9 +35,13 @@ fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 export SOURCE_DATE_EPOCH
 
+# Signed or not, in one line; settings that cannot sign stop here, before
+# anything is built (cmake/packaging-sign.cmake).
+cmake -DVORANT_SIGN_STATUS=ON -P cmake/packaging-sign.cmake
+
 # No package of an earlier run may pass for this run's.
 rm -f "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip \
-  "$out"/vorant-*-win64.msi
+  "$out"/vorant-*-win64.msi "$out"/SHA256SUMS
 
 # --- Linux -----------------------------------------------------------------
 # Debian's hardening flags, as a package built by Debian's tools would have
@@ -58,6 +65,7 @@ cpack --config "$windows/CPackConfig.cmake" -B "$out" >/dev/null
 
 # CPack's External generator leaves its description of the staged files.
 rm -rf "$out/_CPack_Packages" "$out"/vorant-*-win64.json
+packages=()
 for package in "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip \
   "$out"/vorant-*-win64.msi; do
   [ -f "$package" ] || {
@@ -65,4 +73,9 @@ for package in "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant
     exit 1
   }
   echo "Paket: $package"
+  packages+=("${package##*/}")
 done
+# The checksums beside the packages, for `sha256sum -c SHA256SUMS` in the
+# folder they are downloaded to.
+(cd "$out" && sha256sum "${packages[@]}" >SHA256SUMS)
+echo "Kontrollsummor: $out/SHA256SUMS"
