@@ -85,3 +85,10 @@ package: deps-package
 # machine, so root or sudo).
 test-package: package
 	@scripts/test-package.sh
+
+# The packages of this commit built once more, unsigned, in a clean clone
+# in a temporary folder, and compared byte for byte with build/package/;
+# diffoscope shows what differs.
+.PHONY: check-reproducible
+check-reproducible: package
+	@JOBS=$(JOBS) scripts/reproducible.sh

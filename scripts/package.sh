@@ -53,7 +53,15 @@ ldflags="$(dpkg-buildflags --get LDFLAGS)"
 unset DEB_BUILD_MAINT_OPTIONS
 cmake --preset package -B "$out" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   "${previous[@]}" >/dev/null
+# Qt's resource compiler writes SOURCE_DATE_EPOCH into what it compiles and
+# compiles again only what changed: a build folder last built for another
+# commit would keep that commit's time in the program.
+stamp="$out/source-date-epoch"
+if [ "$(cat "$stamp" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+  find "$out" -path '*_autogen/*' -name 'qrc_*.cpp' -delete
+fi
 cmake --build "$out" -j "$jobs"
+echo "$SOURCE_DATE_EPOCH" >"$stamp"
 cpack --config "$out/CPackConfig.cmake" -B "$out" >/dev/null
 
 # --- Windows ---------------------------------------------------------------
