@@ -32,7 +32,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 clone="$tmp/clone-of-vorant"
 echo "== the same commit again in $clone"
-git clone -q --no-local "$PWD" "$clone"
+git -c advice.detachedHead=false clone -q --no-local "$PWD" "$clone"
 git -C "$clone" checkout -q --detach "$commit"
 (cd "$clone" && scripts/package.sh) | grep -v '^\[' || true
 
