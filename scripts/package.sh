@@ -30,6 +30,10 @@ if [ "${1:-}" = "--previous" ]; then
     -DVORANT_PREVIOUS_VERSION="$2")
 fi
 
+# The .deb's members take their modes from the files CPack writes: the same
+# umask for every build (Debian's tools use 022 too).
+umask 022
+
 # Dates in the packages are the last commit's, so that building one commit
 # twice gives the same files.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
