@@ -93,3 +93,10 @@ deps-debian13:
 	@scripts/install-deps.sh debian13
 test-debian13: deps-debian13
 	@scripts/debian13.sh
+
+# The packages of this commit built once more, unsigned, in a clean clone
+# in a temporary folder, and compared byte for byte with build/package/;
+# diffoscope shows what differs.
+.PHONY: check-reproducible
+check-reproducible: package
+	@JOBS=$(JOBS) scripts/reproducible.sh

@@ -193,4 +193,15 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "msibuild failed (${result}):\n${msibuild_errors}")
 endif()
 
+# wixl dates the package's summary with the time of the build; the last
+# commit's time in its place, so that one commit built twice gives the same
+# .msi (packaging/windows/msi-dates.py says how).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND /usr/bin/python3 ${CPACK_VORANT_MSI_DATES} ${msi} $ENV{SOURCE_DATE_EPOCH}
+                  RESULT_VARIABLE result ERROR_VARIABLE dates_errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "msi-dates.py failed (${result}):\n${dates_errors}")
+  endif()
+endif()
+
 set(CPACK_EXTERNAL_BUILT_PACKAGES ${msi})

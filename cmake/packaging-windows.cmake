@@ -27,9 +27,20 @@ set(CPACK_NSIS_UNINST_KEY "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\
 
 # What differs between the installer and the .zip: the installer's name.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-windows-options.cmake)
+# With a key in the environment (cmake/packaging-sign.cmake), the staged
+# programs are signed before they are packed, the uninstaller while
+# makensis writes it (!uninstfinalize in NSIS.template.in), the installer
+# and the .msi once made; each signature names the product and its page.
+set(CPACK_VORANT_SIGN_NAME "VORANT")
+set(CPACK_VORANT_SIGN_URL ${VORANT_HOMEPAGE})
+set(CPACK_VORANT_CMAKE_COMMAND ${CMAKE_COMMAND})
+set(CPACK_VORANT_SIGN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/packaging-sign.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packaging-sign-packages.cmake)
 # The files' times inside the installer are the last commit's, like those
-# of the .zip (CPack's archives take SOURCE_DATE_EPOCH by themselves).
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-file-times.cmake)
+# of the .zip (CPack's archives take SOURCE_DATE_EPOCH by themselves); set
+# after signing, which writes the programs anew.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packaging-sign-programs.cmake
+    ${CMAKE_CURRENT_LIST_DIR}/cpack-file-times.cmake)
 
 # The programs are built before cpack runs (scripts/package.sh builds
 # them); packaging must not first build every test of this build too.
@@ -46,6 +57,7 @@ set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/cpack-msi.cmake)
 set(CPACK_VORANT_WIXL ${VORANT_WIXL})
 set(CPACK_VORANT_MSIBUILD ${VORANT_MSIBUILD})
+set(CPACK_VORANT_MSI_DATES ${PROJECT_SOURCE_DIR}/packaging/windows/msi-dates.py)
 set(CPACK_VORANT_MSI_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/windows/vorant.wxs.in)
 # Never to change: it is how every later package finds this product's
 # installs to replace them.

@@ -79,10 +79,14 @@ packages_of() {
   package)
     # The .deb is built from the Qt dialog, the installer and the .msi from
     # the Windows build, and each is run once installed; wixl writes the
-    # .msi, msitools reads it back for its checks.
+    # .msi, msitools reads it back for its checks; olefile sets the .msi's
+    # dates. osslsigncode signs the Windows files and checks the signatures,
+    # 7z unpacks the installer and the .msi to check the programs in them,
+    # diffoscope shows how two builds that should be the same differ.
     packages_of run
     packages_of windows
-    printf '%s\n' nsis wixl msitools dpkg-dev file lintian desktop-file-utils appstream man-db
+    printf '%s\n' nsis wixl msitools dpkg-dev file lintian desktop-file-utils appstream man-db \
+      python3-olefile osslsigncode p7zip-full diffoscope-minimal
     ;;
   debian13)
     # debootstrap makes the system from Debian's archive, whose keys the

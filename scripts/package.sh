@@ -4,6 +4,9 @@
 #   vorant-<version>-win64-setup.exe    NSIS, from the `windows` preset's build
 #   vorant-<version>-win64.zip          the same two Windows programs
 #   vorant-<version>-win64.msi          Windows Installer (wixl), the same
+#   SHA256SUMS                          the four packages' SHA-256 sums
+# The Windows files are signed when the environment names a key
+# (VORANT_SIGN_*, cmake/packaging-sign.cmake).
 #
 #   scripts/package.sh                    this tree's version
 #   scripts/package.sh --previous VERSION the same tree as an older VERSION,
@@ -27,14 +30,22 @@ if [ "${1:-}" = "--previous" ]; then
     -DVORANT_PREVIOUS_VERSION="$2")
 fi
 
+# The .deb's members take their modes from the files CPack writes: the same
+# umask for every build (Debian's tools use 022 too).
+umask 022
+
 # Dates in the packages are the last commit's, so that building one commit
 # twice gives the same files.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 export SOURCE_DATE_EPOCH
 
+# Signed or not, in one line; settings that cannot sign stop here, before
+# anything is built (cmake/packaging-sign.cmake).
+cmake -DVORANT_SIGN_STATUS=ON -P cmake/packaging-sign.cmake
+
 # No package of an earlier run may pass for this run's.
 rm -f "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip \
-  "$out"/vorant-*-win64.msi
+  "$out"/vorant-*-win64.msi "$out"/SHA256SUMS
 
 # --- Linux -----------------------------------------------------------------
 # Debian's hardening flags, as a package built by Debian's tools would have
@@ -46,7 +57,15 @@ ldflags="$(dpkg-buildflags --get LDFLAGS)"
 unset DEB_BUILD_MAINT_OPTIONS
 cmake --preset package -B "$out" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   "${previous[@]}" >/dev/null
+# Qt's resource compiler writes SOURCE_DATE_EPOCH into what it compiles and
+# compiles again only what changed: a build folder last built for another
+# commit would keep that commit's time in the program.
+stamp="$out/source-date-epoch"
+if [ "$(cat "$stamp" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+  find "$out" -path '*_autogen/*' -name 'qrc_*.cpp' -delete
+fi
 cmake --build "$out" -j "$jobs"
+echo "$SOURCE_DATE_EPOCH" >"$stamp"
 cpack --config "$out/CPackConfig.cmake" -B "$out" >/dev/null
 
 # --- Windows ---------------------------------------------------------------
@@ -58,6 +77,7 @@ cpack --config "$windows/CPackConfig.cmake" -B "$out" >/dev/null
 
 # CPack's External generator leaves its description of the staged files.
 rm -rf "$out/_CPack_Packages" "$out"/vorant-*-win64.json
+packages=()
 for package in "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant-*-win64.zip \
   "$out"/vorant-*-win64.msi; do
   [ -f "$package" ] || {
@@ -65,4 +85,9 @@ for package in "$out"/vorant_*.deb "$out"/vorant-*-win64-setup.exe "$out"/vorant
     exit 1
   }
   echo "Paket: $package"
+  packages+=("${package##*/}")
 done
+# The checksums beside the packages, for `sha256sum -c SHA256SUMS` in the
+# folder they are downloaded to.
+(cd "$out" && sha256sum "${packages[@]}" >SHA256SUMS)
+echo "Kontrollsummor: $out/SHA256SUMS"

@@ -7,19 +7,43 @@
 # tree built as an older version, with a file the newer one no longer has),
 # and the previous version over it is refused.
 # The .deb is installed system-wide, so this needs root (or sudo).
+#
+# The packages of this version are built once more signed, with a throwaway
+# certificate authority and code-signing certificate (scripts/test-cert.sh):
+# every signature is verified, in and around the packages, and the signed
+# packages are the ones installed. The signing password must never show in
+# this run's output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ -z "${VORANT_TEST_PACKAGE_CERTS:-}" ]; then
+  certs=$(mktemp -d)
+  trap 'rm -rf "$certs"' EXIT
+  scripts/test-cert.sh "$certs"
+  rc=0
+  VORANT_TEST_PACKAGE_CERTS=$certs "$0" "$@" 2>&1 | tee "$certs/output" || rc=$?
+  if grep -qF -f "$certs/password" "$certs/output"; then
+    echo "test-package: the signing password shows in the output" >&2
+    exit 1
+  fi
+  exit $rc
+fi
+certs=$VORANT_TEST_PACKAGE_CERTS
 out=build/package
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 deb="$out/vorant_${version}_amd64.deb"
 setup="$out/vorant-${version}-win64-setup.exe"
 msi="$out/vorant-${version}-win64.msi"
+zip="$out/vorant-${version}-win64.zip"
 metainfo="$out/packaging/se.vorant.Vorant.metainfo.xml"
+homepage=$(sed -n 's/^VORANT_HOMEPAGE:STRING=//p' "$out/CMakeCache.txt")
 # The example folder as committed: copies adapted by someone's earlier run
 # would be listed too.
 examples=$(mktemp -d)
 git ls-files -z examples | xargs -0 cp -t "$examples"
-cleanup() { rm -rf "$examples"; }
+# The packages unpacked, for the signatures in them.
+unpacked=$(mktemp -d)
+cleanup() { rm -rf "$examples" "$unpacked"; }
 trap cleanup EXIT
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -62,6 +86,60 @@ scripts/package.sh --previous "$previous" | grep -v '^\[' || true
 for package in "$prev_deb" "$prev_setup" "$prev_msi"; do
   [ -f "$package" ] || fail "$package was not made"
 done
+
+# --- Signed -------------------------------------------------------------------
+step "scripts/package.sh, signed with a throwaway certificate"
+VORANT_SIGN_PKCS12="$certs/sign.p12" VORANT_SIGN_PASSWORD_FILE="$certs/password" \
+  scripts/package.sh | sed '/^\[/d'
+(cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not fit the packages"
+
+# FILE verifies against the throwaway authority, and its signature names
+# the product and its page: signed_ok FILE WHAT
+signed_ok() {
+  local report
+  report=$(osslsigncode verify -CAfile "$certs/ca.pem" -in "$1" 2>&1) ||
+    fail "$2: the signature does not verify:$(printf '\n%s' "$report" | tail -n 4)"
+  grep -q "Text description: VORANT$" <<<"$report" || fail "$2: the signature names no VORANT"
+  grep -qF "URL description: $homepage" <<<"$report" || fail "$2: the signature has no $homepage"
+  grep -q "Message digest algorithm *: SHA256" <<<"$report" || fail "$2: not signed with SHA-256"
+  echo "signed, verified: $2"
+}
+# FILE with one byte changed at OFFSET must fail to verify: tampered FILE OFFSET WHAT
+tampered() {
+  local copy="$unpacked/tampered.${1##*.}" byte
+  cp "$1" "$copy"
+  byte=$(od -An -tu1 -j "$2" -N 1 "$copy")
+  printf "\\$(printf %03o $((byte ^ 1)))" | dd of="$copy" bs=1 seek="$2" conv=notrunc status=none
+  if osslsigncode verify -CAfile "$certs/ca.pem" -in "$copy" >/dev/null 2>&1; then
+    fail "$3 with byte $2 changed still verifies"
+  fi
+  echo "one byte changed, refused: $3"
+  rm -f "$copy"
+}
+
+step "osslsigncode verify: the installer, the .msi and the programs in them and in the .zip"
+signed_ok "$setup" "${setup##*/}"
+signed_ok "$msi" "${msi##*/}"
+# 7z gives the installer's files their installed names, the .msi's files
+# the keys of its File table (cmake/cpack-msi.cmake: f_ and the name).
+7z x -y -o"$unpacked/setup" "$setup" >/dev/null
+7z x -y -o"$unpacked/msi" "$msi" >/dev/null
+7z x -y -o"$unpacked/zip" "$zip" >/dev/null
+for program in vorant.exe vorant-cli.exe uninstall.exe; do
+  signed_ok "$unpacked/setup/$program" "$program in ${setup##*/}"
+done
+for program in vorant.exe vorant-cli.exe; do
+  signed_ok "$unpacked/msi/f_${program//[.-]/_}" "$program in ${msi##*/}"
+  signed_ok "$unpacked/zip/$program" "$program in ${zip##*/}"
+done
+# In the installer a byte in its middle, which the signature's hash covers;
+# in the .msi one of the package code in its summary information.
+tampered "$setup" $(($(stat -c %s "$setup") / 2)) "${setup##*/}"
+package_code=$(msiinfo suminfo "$msi" | sed -n 's/^Revision number (UUID): //p')
+offset=$(grep -abo -F "$package_code" "$msi" | head -n 1 | cut -d: -f1)
+[ -n "$offset" ] || fail "no package code $package_code found in ${msi##*/}"
+tampered "$msi" $((offset + 1)) "${msi##*/}"
+rm -rf "${unpacked:?}"/*
 
 # --- The ecosystems' own checks ---------------------------------------------
 step "lintian $deb"
