@@ -182,9 +182,9 @@ void Sequence::Adapt() {
 }
 
 void Sequence::ReplayPresses() {
-  // A press that shows a box is still acting while the box is open; the
-  // presses after it wait for its end, as they waited behind it with one
-  // thread, and so they wait behind a box the window opened itself.
+  // A press is still acting while its box is open. A box the window opened
+  // itself (About, help) holds back the presses that waited the same way:
+  // they act once it closes.
   if (acting_ || view_.BoxOpen()) return;
   while (!closed_ && !Reading() && !waiting_.empty()) {
     const Press press = waiting_.front();
@@ -203,7 +203,15 @@ void Sequence::Act(Press press) {
   acting_ = false;
 }
 
+void Sequence::DropWaiting() {
+  // A press opens a box or the chooser. With one thread, the presses that
+  // waited behind it would have reached that box, where they do nothing;
+  // those that come while it is open are the user's answer to it.
+  waiting_.clear();
+}
+
 void Sequence::DoBrowse() {
+  DropWaiting();
   std::optional<std::string> chosen = view_.ChooseFolder(folder_);
   if (!chosen || closed_) return;
   // The same folder again is read again all the same.
@@ -217,6 +225,7 @@ void Sequence::DoAdapt() {
   std::string shown_name;
   const std::optional<eskd::FileRow> row = view_.SelectedRow(shown_name);
   if (!row) {
+    DropWaiting();
     view_.ShowMessage(AdaptMessage(eskd::AdaptOutcome::kNoSelection, {}));
     return;
   }
@@ -244,6 +253,7 @@ void Sequence::DoAdapt() {
     view_.EndWindow();
     return;
   }
+  DropWaiting();
   view_.ShowMessage(AdaptMessage(job->outcome, shown_name));
   if (eskd::RebuildsList(job->outcome) && !closed_) StartRead();
 }

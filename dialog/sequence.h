@@ -123,7 +123,9 @@ class Sequence {
   // Presses of "Bläddra..." and "Anpassa eSKD-fil". With one thread, input
   // waited in the queue while the list was read, and the press then acted
   // on the new rows; so a press during a read acts once the read's rows are
-  // in the list, in the order pressed.
+  // in the list, in the order pressed. Each press opens a box or the
+  // chooser, and the presses that waited behind it would have reached that
+  // box: they are dropped.
   void Browse();
   void Adapt();
 
@@ -160,6 +162,7 @@ class Sequence {
   void Ended(const std::shared_ptr<Job>& job);
   bool ActNow(Press press);
   void Act(Press press);
+  void DropWaiting();
   void DoBrowse();
   void DoAdapt();
   // Cancels the lookup and reads and stops their posts.

@@ -46,9 +46,8 @@
 // What a screen reader calls the file list: no text of the template names it.
 #define MAIN_FILELIST_NAME "eSKD-filer"
 
-// Dialog 100, the About box. Its caption is spelt as the program always
-// spelt it.
-#define ABOUT_CAPTION "Om Anpassa filer för elektonisk skattedeklaration (eSKD)"
+// Dialog 100, the About box.
+#define ABOUT_CAPTION "Om Anpassa filer för elektronisk skattedeklaration (eSKD)"
 #define ABOUT_SIZE 275, 54
 #define ABOUT_ICON_RECT 11, 17, 21, 20
 #define ABOUT_VERSION_TEXT "VORANT Version 1.0"

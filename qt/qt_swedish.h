@@ -1,5 +1,5 @@
-// Qt's own Swedish catalogue, for the texts of Qt's dialogs (the folder
-// chooser's buttons, headings, tool tips and menus).
+// Qt's own Swedish catalogue, for the texts Qt itself shows (the menus of
+// the text fields, and of Qt's file dialog, should it be shown).
 #pragma once
 
 #include <QTranslator>

@@ -20,7 +20,8 @@ CVORANTApp::CVORANTApp(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("vorant"));
   setWindowIcon(ProgramIcon());
   // The program speaks Swedish whatever the desktop's language, and so do
-  // Qt's own dialogs (the folder chooser) where the translation is installed.
+  // Qt's own texts (the menus of the text fields) where the translation is
+  // installed.
   auto* translator = new qt::QtSwedish(this);
   if (translator->Load()) installTranslator(translator);
 }
@@ -31,9 +32,10 @@ bool CVORANTApp::InitInstance() {
   qt::QtFolderChooser chooser;
   CVORANTDlg dialog(*settings, messages, chooser);
   dialog.exec();
-  // The window has gone. A read that a share which has gone away keeps
-  // blocked is not waited for: it only reads, and every copy was finished.
-  if (dialog::ThreadsInFlight() > 0) std::_Exit(0);
+  // The window has gone. A read, or a listing of the folder chooser, that
+  // a share which has gone away keeps blocked is not waited for: it only
+  // reads, and every copy was finished.
+  if (dialog::ThreadsInFlight() > 0 || qt::FolderListingsInFlight() > 0) std::_Exit(0);
   return false;
 }
 

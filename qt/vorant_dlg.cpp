@@ -23,6 +23,7 @@
 #include "qt/about_dlg.h"
 #include "qt/dialog_units.h"
 #include "qt/help.h"
+#include "qt/key_order.h"
 #include "qt/resources.h"
 
 namespace qt {
@@ -71,6 +72,9 @@ CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& mes
       sequence_(settings, *this) {
   setWindowTitle(Caption());
   setFont(DialogFont());
+  // Access keys act at once, and keys typed while a box opens reach it,
+  // here and in every box the dialog opens.
+  new KeyOrder(this);
   const DialogUnits du = DialogUnits::ForFont(font());
 
   // The controls in tab order; each is placed where the template in
@@ -174,7 +178,9 @@ bool CVORANTDlg::BoxOpen() const {
 void CVORANTDlg::WaitWithoutInput(const std::function<bool()>& done) {
   if (done()) return;
   // Keys and clicks stay queued until the loop ends, as they waited with
-  // one thread; painting and the sequence's posts go on.
+  // one thread; painting and the sequence's posts go on. Then they reach
+  // whatever is on top: the box that tells how the copy went, once it has
+  // the focus (KeyOrder).
   QEventLoop loop;
   wait_loop_ = &loop;
   wait_done_ = &done;

@@ -448,6 +448,9 @@ TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastTex
   };
   Window window(settings, work);
   window.Open();
+  // The start's lookup and read count themselves out just after their ends
+  // are handed over.
+  AwaitNoThreads();
   gone = true;
   // Eleven characters typed while the share is away: the first read blocks,
   // and each later one replaces the one that waits for it.
@@ -468,39 +471,68 @@ TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastTex
   AwaitNoThreads();
 }
 
-TEST(DialogBehaviour, PressesDuringAReadActAfterItsRowsInTheOrderPressed) {
-  testing_fixture::TempDir folder;
+TEST(DialogBehaviour, ThePressThatWaitedForAReadOpensItsBoxAndThoseBehindItAreDropped) {
+  testing_fixture::TempDir folder, other;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
+  other.Write("b.xml", Upload("3.0", "556677-8899"));
   FakeSettings settings;
   settings.native_otherwise = folder.path();
+  const std::string no_file = "message Ingen fil vald";
+  // With one thread, the presses queued while the list was read; the first
+  // then acted on the new rows and opened its box or the chooser, and the
+  // rest reached that box, where they did nothing.
+  struct Case {
+    const char* what;
+    std::string presses;                            // A: adapt, B: browse, in order
+    std::deque<std::optional<std::string>> chosen;  // the chooser's answers
+    std::vector<std::string> log;                   // from the rows on
+  } cases[] = {
+      {"adapt three times: one box", "AAA", {}, {"idle", "rows 1", no_file}},
+      {"adapt, then browse", "AB", {}, {"idle", "rows 1", no_file}},
+      {"browse, cancelled, then adapt",
+       "BA",
+       {std::nullopt},
+       {"idle", "rows 1", "chooser " + folder.path()}},
+      // The adapt behind a chosen folder does not wait for its read either.
+      {"browse, chosen, then adapt",
+       "BA",
+       {other.path()},
+       {"idle", "rows 1", "chooser " + folder.path(), "folder " + other.path(), "busy", "idle",
+        "rows 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window window(settings);
+    window.Open();
+    window.view.Select("a.xml");
+    window.view.choices = c.chosen;
+    window.sequence.ChangeFilter("5");
+    for (char press : c.presses) {
+      if (press == 'A') window.sequence.Adapt();
+      if (press == 'B') window.sequence.Browse();
+    }
+    // Nothing acts before the rows are in.
+    EXPECT_EQ(window.view.log.back(), "busy");
+    window.view.log.clear();
+    window.view.PumpUntilRead();
+    EXPECT_EQ(window.view.log, c.log);
+    EXPECT_TRUE(window.view.choices.empty());
+  }
+
+  // The window's own box (About, help) open when the rows come in: the
+  // presses wait for it, then the first acts and opens its box.
   Window window(settings);
   window.Open();
-  window.view.Select("a.xml");
-  window.view.log.clear();
-
-  // Pressed while a read runs: adapt, browse (cancelled), adapt.
-  window.sequence.ChangeFilter("5");
-  window.sequence.Adapt();
-  window.view.choices.push_back(std::nullopt);
-  window.sequence.Browse();
-  window.sequence.Adapt();
-  EXPECT_TRUE(window.view.messages.empty());
-  window.view.PumpUntilRead();
-  // The first adaptation acted on the new rows, where nothing is selected;
-  // the browse and the second adaptation followed in turn.
-  EXPECT_EQ(window.view.log,
-            (std::vector<std::string>{"busy", "idle", "rows 1", "message Ingen fil vald",
-                                      "chooser " + folder.path(), "message Ingen fil vald"}));
-
-  // A press while a box of the window's own is open waits for the box.
   window.view.box_open = true;
   window.sequence.ChangeFilter("55");
+  window.sequence.Adapt();
   window.sequence.Adapt();
   window.view.PumpUntilRead();
   EXPECT_EQ(window.view.log.back(), "rows 1");
   window.view.box_open = false;
   window.sequence.ReplayPresses();
-  EXPECT_EQ(window.view.log.back(), "message Ingen fil vald");
+  EXPECT_EQ(window.view.messages.size(), 1u);
+  EXPECT_EQ(window.view.log.back(), no_file);
 }
 
 TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {

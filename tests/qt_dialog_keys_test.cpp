@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,9 @@
 #include <QTimer>
 
 #include "qt/about_dlg.h"
+#include "qt/dir_dialog.h"
+#include "qt/key_order.h"
+#include "qt/message_boxes.h"
 #include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
@@ -136,6 +140,53 @@ TEST_F(DialogKeysTest, AltF4ClosesTheAboutBoxAndLeavesTheDialogOpen) {
   EXPECT_TRUE(pressed);
   EXPECT_FALSE(forced);
   EXPECT_TRUE(dialog_->isVisible());
+}
+
+// The access keys of a window, as its buttons carry them.
+std::vector<QKeySequence> AccessKeys(const QWidget& window) {
+  std::vector<QKeySequence> keys;
+  for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+    if (!button->shortcut().isEmpty()) keys.push_back(button->shortcut());
+  }
+  return keys;
+}
+
+// Every access key of the dialog and of the windows it opens acts while
+// its key is taken, so no key typed after it can act first (a Qt button
+// clicks 100 ms after its key).
+TEST_F(DialogKeysTest, EveryAccessKeyActsAtOnce) {
+  Open();
+  const QKeySequence alt_b(Qt::ALT | Qt::Key_B), alt_a(Qt::ALT | Qt::Key_A);
+  EXPECT_EQ(AccessKeys(*dialog_), (std::vector<QKeySequence>{alt_b, alt_a}));
+  Press(Qt::Key_B, Qt::AltModifier);
+  EXPECT_EQ(chooser_.requests.size(), 1u);
+  Press(Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(messages_.shown, 1);
+
+  // The About box and the message boxes (the help is one) have none.
+  qt::CAboutDlg about(dialog_.get());
+  EXPECT_TRUE(AccessKeys(about).empty());
+  std::vector<QKeySequence> box_keys{QKeySequence(Qt::Key_Space)};
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    box_keys = AccessKeys(*box);
+    box->close();
+  });
+  qt::QtMessageBoxes().Show(dialog_.get(), QStringLiteral("Rubrik"), QStringLiteral("Text"),
+                            qt::MessageIcon::kInformation);
+  EXPECT_TRUE(box_keys.empty());
+
+  // The folder chooser's "Välj".
+  qt::FolderDialog chooser(
+      {nullptr, QStringLiteral("Välj"), QString::fromStdString(folder_.path())});
+  EXPECT_EQ(AccessKeys(chooser), std::vector<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_V)});
+  chooser.show();
+  chooser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+  QTest::keyClick(chooser.windowHandle(), Qt::Key_V, Qt::AltModifier);
+  EXPECT_FALSE(chooser.isVisible());
+  EXPECT_EQ(chooser.result(), QDialog::Accepted);
 }
 
 }  // namespace

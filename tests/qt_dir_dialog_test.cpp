@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QHeaderView>
-#include <QListView>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <chrono>
+
 #include "qt/qt_swedish.h"
 #include "tests/qt_test_app.h"
 #include "tests/support/fixture.h"
+#include "tests/support/slow_fs.h"
 
 namespace {
 
@@ -65,46 +68,131 @@ TEST(DirDialog, ConfirmedFolderComesBackExactlyAndCancelChangesNothing) {
   }
 }
 
-// Qt's own dialog: only folders, the title, the start folder.
-TEST(QtFolderChooser, OpensAFolderOnlyDialogAtTheStartFolder) {
+// The chooser as it opens: the title, the start folder selected and in the
+// field, and what "Välj" and "Avbryt" give back.
+TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
   testing_fixture::QtApp();
   TempDir dir;
   dir.MakeDir("root/inner");
   const QString root = QString::fromStdString(dir.Path("root"));
   struct Case {
-    QString start, opens_at;
+    const char* what;
+    QString start, selected;
     bool accept;
+    std::optional<QString> chosen;
   } cases[] = {
-      {root + "/inner", root + "/inner", true},
-      {root, root, false},
+      {"confirmed", root + "/inner", root + "/inner", true, root + "/inner"},
+      {"cancelled", root, root, false, std::nullopt},
+      {"no start folder", "", "", true, std::nullopt},
   };
   for (const Case& c : cases) {
-    QString title, directory;
-    bool folders_only = false;
+    SCOPED_TRACE(c.what);
+    QString title, selected, field;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();
-      directory = dialog->directory().absolutePath();
-      folders_only = dialog->fileMode() == QFileDialog::Directory &&
-                     dialog->testOption(QFileDialog::ShowDirsOnly);
+      selected = dialog->SelectedFolder();
+      field = dialog->FolderField()->text();
+      EXPECT_EQ(dialog->ChooseButton()->isEnabled(), !c.selected.isEmpty());
       if (c.accept) {
-        QMetaObject::invokeMethod(dialog, "accept");
+        dialog->ChooseButton()->isEnabled() ? dialog->ChooseButton()->click() : dialog->accept();
       } else {
-        dialog->reject();
+        dialog->CancelButton()->click();
       }
     });
     qt::QtFolderChooser chooser;
-    const std::optional<QString> chosen = chooser.ChooseFolder({nullptr, "Välj", c.start});
-    EXPECT_EQ(title, QStringLiteral("Välj"));
-    EXPECT_EQ(directory, c.opens_at);
-    EXPECT_TRUE(folders_only);
-    if (c.accept) {
-      EXPECT_EQ(chosen, c.opens_at);
-    } else {
-      EXPECT_EQ(chosen, std::nullopt);
-    }
+    const std::optional<QString> chosen =
+        chooser.ChooseFolder({nullptr, QStringLiteral("Välj mapp"), c.start});
+    EXPECT_EQ(title, QStringLiteral("Välj mapp"));
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(field, c.selected);
+    EXPECT_EQ(chosen, c.chosen);
   }
+}
+
+// The names under a folder of the tree, in order.
+QStringList Children(qt::FolderDialog& dialog, const QModelIndex& folder) {
+  QStringList names;
+  const QAbstractItemModel* model = dialog.Tree()->model();
+  for (int row = 0; row < model->rowCount(folder); ++row) {
+    names << model->index(row, 0, folder).data().toString();
+  }
+  return names;
+}
+
+// A folder opened in the tree shows its folders once they are read: no
+// files, no hidden folders but one the start folder's path leads through,
+// and a folder of that path that is not there goes again.
+TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/b");
+  dir.MakeDir("root/A");
+  dir.MakeDir("root/.hidden");
+  dir.MakeDir("root/.path/inner");
+  dir.Write("root/file.xml", "x");
+  const QString root = QString::fromStdString(dir.Path("root"));
+  struct Case {
+    const char* what;
+    QString start;
+    QStringList children;  // of root, once read
+    QString selected;
+  } cases[] = {
+      {"through a hidden folder",
+       root + "/.path/inner",
+       {".path", "A", "b"},
+       root + "/.path/inner"},
+      {"start folder not there", root + "/gone/deeper", {"A", "b"}, root},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qt::FolderDialog dialog({nullptr, QStringLiteral("Välj"), c.start});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Listed(root); }, 10000));
+    QModelIndex folder = dialog.Tree()->model()->index(0, 0);  // "/"
+    for (const QString& name : root.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+      const int row = Children(dialog, folder).indexOf(name);
+      ASSERT_GE(row, 0) << name.toStdString();
+      folder = dialog.Tree()->model()->index(row, 0, folder);
+    }
+    EXPECT_EQ(Children(dialog, folder), c.children);
+    EXPECT_EQ(dialog.SelectedFolder(), c.selected);
+    EXPECT_EQ(dialog.FolderField()->text(), c.selected);
+  }
+}
+
+// On a share that has gone away the chooser shows at once, at its start
+// folder, and both buttons answer at once; nothing it does waits for the
+// share on the window's thread.
+TEST(QtFolderChooser, OnAGoneShareOpensAndClosesAtOnce) {
+  testing_fixture::QtApp();
+  testing_fixture::SlowFolder share(std::chrono::microseconds(0));
+  if (!share.fs()) GTEST_SKIP() << share.why_not();
+  share.fs()->Gone(true);
+  const QString start = QString::fromStdString(share.view()) + QStringLiteral("/B/ESKD");
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "Välj" : "Avbryt");
+    QString selected;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      selected = dialog->SelectedFolder();
+      (accept ? dialog->ChooseButton() : dialog->CancelButton())->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    qt::QtFolderChooser chooser;
+    const std::optional<QString> chosen =
+        chooser.ChooseFolder({nullptr, QStringLiteral("Välj"), start});
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(selected, start);
+    EXPECT_EQ(chosen, accept ? std::optional<QString>(start) : std::nullopt);
+  }
+  // The listings that wait on the share are not waited for; they end once
+  // it answers.
+  EXPECT_GT(qt::FolderListingsInFlight(), 0);
+  share.fs()->Gone(false);
+  EXPECT_TRUE(QTest::qWaitFor([] { return qt::FolderListingsInFlight() == 0; }, 10000));
 }
 
 // Qt's Swedish catalogue, installed for one test.
@@ -141,46 +229,6 @@ TEST(QtSwedish, TextsTheCatalogueLacksTakeTheirSiblingsSwedish) {
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_NE(shown, QString::fromUtf8(c.source));
   }
-}
-
-// Only folders are listed: by name and date, the date whole, and no
-// column or menu in English.
-TEST(QtFolderChooser, ListsFoldersByNameAndWholeDateInSwedish) {
-  Swedish swedish;
-  if (!swedish.loaded()) GTEST_SKIP() << "Qt's Swedish catalogue is not installed";
-  TempDir dir;
-  dir.MakeDir("a");
-  dir.MakeDir("b");
-  std::vector<int> visible;
-  int date_width = 0, date_needs = 0;
-  Qt::ContextMenuPolicy header_menu = Qt::DefaultContextMenu;
-  QString top;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
-    ASSERT_NE(tree, nullptr);
-    ASSERT_NE(sidebar, nullptr);
-    dialog->setViewMode(QFileDialog::Detail);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) == 2; }));
-    QApplication::processEvents();
-    for (int column = 0; column < tree->header()->count(); ++column) {
-      if (!tree->header()->isSectionHidden(column)) visible.push_back(column);
-    }
-    date_width = tree->header()->sectionSize(3);
-    date_needs = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(3);
-    header_menu = tree->header()->contextMenuPolicy();
-    top = sidebar->model()->index(0, 0).data().toString();
-    dialog->reject();
-  });
-  qt::QtFolderChooser chooser;
-  chooser.ChooseFolder({nullptr, "Välj", QString::fromStdString(dir.path())});
-  EXPECT_EQ(visible, (std::vector<int>{0, 3}));  // name and date modified
-  EXPECT_GE(date_width, date_needs);
-  EXPECT_GT(date_needs, 0);
-  EXPECT_EQ(header_menu, Qt::NoContextMenu);
-  EXPECT_EQ(top, swedish.translator().translate("QFileSystemModel", "My Computer"));
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 # prefix whose profile file names a folder on drive E:, which is a slow file
 # system in its "gone" mode (every call waits until SIGUSR1 lets the calls
 # go). The window shows, takes keys and goes on Escape at once; the process
-# ends as soon as the calls are let go; nothing is written.
+# ends as soon as the calls are let go; nothing is written. The share goes
+# away at start, during a read, and before "Bläddra...", whose chooser shows
+# at once and closes on Escape at once. A screenshot of the screen while the
+# share is away is kept in SHOTS for each (with ImageMagick's import).
 #
-#   tests/qt_gone_share_test.sh VORANT SLOW_FS
+#   tests/qt_gone_share_test.sh VORANT SLOW_FS [SHOTS]
 set -euo pipefail
 
 vorant="$1"
 slow_fs="$2"
+shots="${3:-}"
+chooser_title="Öppna katalog med eSKD-filer som ska anpassas."
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
 
@@ -49,9 +54,18 @@ printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
 printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
 cp "$source_dir/examples/moms_201412_556677-8899.xml" "$work/share/B/ESKD/"
 
-run_case() {  # run_case WHAT GONE-AT-START
-  local what="$1" at_start="$2" mode=()
-  [ "$at_start" = yes ] && mode=(gone)
+# The screen as it is, kept as SHOTS/NAME.png.
+shot() {
+  [ -n "$shots" ] || return 0
+  command -v import >/dev/null || { echo "no screenshot $1: ImageMagick's import is not installed"; return 0; }
+  mkdir -p "$shots"
+  import -window root "$shots/$1.png"
+}
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+
+run_case() {  # run_case WHAT WHEN-GONE(start, read, browse) SHOT
+  local what="$1" when="$2" name="$3" mode=()
+  [ "$when" = start ] && mode=(gone)
   "$slow_fs" "$work/share" "$work/mnt" 0 "${mode[@]}" >"$work/slow_fs.out" 2>&1 &
   slow_pid=$!
   for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
@@ -65,13 +79,35 @@ run_case() {  # run_case WHAT GONE-AT-START
 $(for t in /proc/$vorant_pid/task/*; do echo "$(cat $t/comm) $(cat $t/wchan)"; done)
 $(xdotool search --name . getwindowname %@ 2>&1)"
   [ $((SECONDS - started)) -le 5 ] || fail "$what: the window took $((SECONDS - started)) s"
-  if [ "$at_start" = no ]; then
+  if [ "$when" != start ]; then
     sleep 1  # the list is read while the share answers
     kill -USR2 "$slow_pid"
   fi
   xdotool key --delay 50 Tab Tab BackSpace
   xdotool type --delay 50 "5566"
-  xdotool key --delay 50 alt+a Escape
+  if [ "$when" = browse ]; then
+    # The reads of the typing wait on the share; the list is read again
+    # once it answers, so the chooser is asked for with the list in.
+    sleep 0.5
+    kill -USR1 "$slow_pid"
+    sleep 1
+    kill -USR2 "$slow_pid"
+    xdotool key alt+b
+    for _ in $(seq 20); do [ "$(visible "^$chooser_title\$")" = 1 ] && break; sleep 0.1; done
+    [ "$(visible "^$chooser_title\$")" = 1 ] || fail "$what: no chooser within 2 s"
+    sleep 0.5
+    shot "$name"
+    xdotool key Escape
+    for _ in $(seq 10); do [ "$(visible "^$chooser_title\$")" = 0 ] && break; sleep 0.1; done
+    [ "$(visible "^$chooser_title\$")" = 0 ] || fail "$what: the chooser stayed after Escape"
+    [ "$(visible "^Anpassa filer f")" = 1 ] || fail "$what: the window went with the chooser"
+    # The list is in: Escape ends the program.
+    xdotool key Escape
+  else
+    sleep 0.5
+    shot "$name"
+    xdotool key --delay 50 alt+a Escape
+  fi
   # The window goes at once; the program waits, unseen, in the share's call.
   for _ in $(seq 10); do
     xdotool search --onlyvisible --name "^Anpassa filer f" >/dev/null || break
@@ -93,6 +129,7 @@ $(xdotool search --name . getwindowname %@ 2>&1)"
   wait "$slow_pid" || true
   slow_pid=""
 }
-run_case "gone share at start" yes
-run_case "gone share while typing" no
+run_case "gone share at start" start gone-at-start
+run_case "gone share during a read" read gone-during-a-read
+run_case "gone share, then Bläddra..." browse gone-then-browse
 echo PASS

@@ -837,7 +837,7 @@ TEST_F(MainDialogTest, AboutBoxShowsItsTextsAndEndsOnEnterOrEscape) {
     const AboutProbe probe = ProbeAbout([&] { dialog_->OnSysCommand(qt::kIdmAbout); }, c.key);
     ASSERT_TRUE(probe.opened);
     EXPECT_EQ(probe.title,
-              QStringLiteral("Om Anpassa filer för elektonisk skattedeklaration (eSKD)"));
+              QStringLiteral("Om Anpassa filer för elektronisk skattedeklaration (eSKD)"));
     EXPECT_TRUE(probe.labels.contains(QStringLiteral("VORANT Version 1.0")));
     EXPECT_EQ(probe.labels.filter(QStringLiteral("Copyright")).size(), 1);
     EXPECT_EQ(probe.default_button, QStringLiteral("OK"));
@@ -924,7 +924,7 @@ TEST(AboutDialog, ControlsSitAtTheTemplatesPlacesWithItsTexts) {
     }
   }
   EXPECT_EQ(about.windowTitle(),
-            QStringLiteral("Om Anpassa filer för elektonisk skattedeklaration (eSKD)"));
+            QStringLiteral("Om Anpassa filer för elektronisk skattedeklaration (eSKD)"));
   EXPECT_EQ(about.size(), du.Size(ABOUT_SIZE));
   EXPECT_EQ(about.minimumSize(), about.maximumSize());
 }
