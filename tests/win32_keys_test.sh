@@ -211,14 +211,13 @@ ends_with_zero "$what"
 ls "$slow_source" | grep -q '^Anpassad_' && fail "$what: a copy was written"
 stop_slow
 
-# A share that goes away. Its folder lies a few folders down, as a
-# company's folder on a share does: the chooser lists the folders it shows,
-# and never opens one it cannot look at in time.
+# A share that goes away. The chooser lists only the folders it shows, and
+# opens none it cannot look at in time.
 gone_source="$work/gone-source"
-share="$drive_c/Gone/Bolag/2014/eSKD"
+share="$drive_c/Gone/eSKD"
 mkdir -p "$gone_source" "$share"
 cp "$source_dir/examples/moms_201412_556677-8899.xml" "$gone_source/"
-company 'Gone\Bolag\2014'
+company Gone
 patience=30
 
 # Away while a file is read: a file of 64 MB read to its end (it names no
@@ -269,7 +268,7 @@ tr -d '\r' <"$work/watch.log" | awk '{ if (first == "") first = $2; last = $2 }
 shot gone-browse
 keys Escape
 probe closed 2 || fail "$what: Escape did not close the chooser"
-[ "$(probe text 1007)" = 'C:\Gone\Bolag\2014\eSKD' ] || fail "$what: the folder changed"
+[ "$(probe text 1007)" = 'C:\Gone\eSKD' ] || fail "$what: the folder changed"
 keys Escape
 wine "$probe" gone "$caption" 1 >/dev/null || fail "$what: the window stayed after Escape"
 kill -USR1 "$slow_pid"

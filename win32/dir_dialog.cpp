@@ -76,8 +76,17 @@ BOOL CDirDialog::Browse(HWND owner) {
     return m_result;
   }
   // This thread's messages are taken until the chooser's thread has ended:
-  // its window paints, and the sequence's posts are handled. Input for the
-  // owner goes nowhere meanwhile: the chooser has disabled it.
+  // its window paints, and the sequence's posts are handled. Keys typed
+  // for the owner before the chooser had the focus would have gone to the
+  // chooser with one thread: they are handed to it, in order, once it
+  // shows. Clicks on the owner are dropped: the chooser has disabled it.
+  std::vector<MSG> keys;
+  const auto hand_over = [&] {
+    const HWND chooser = m_chooser.load();
+    if (!chooser) return;
+    for (const MSG& key : keys) PostMessageW(chooser, key.message, key.wParam, key.lParam);
+    keys.clear();
+  };
   for (;;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -88,15 +97,16 @@ BOOL CDirDialog::Browse(HWND owner) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         return m_result;
       }
-      // Keys and clicks meant for the owner before the chooser took the
-      // focus would have gone to the chooser with one thread, where they
-      // do nothing here: they are dropped, not taken by the owner later.
-      const bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
-                         (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
-      if (input && owner && (msg.hwnd == owner || IsChild(owner, msg.hwnd))) continue;
+      const bool for_owner = owner && (msg.hwnd == owner || IsChild(owner, msg.hwnd));
+      if (for_owner && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+        if (msg.message != WM_CHAR && msg.message != WM_SYSCHAR) keys.push_back(msg);
+        continue;
+      }
+      if (for_owner && msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+    hand_over();
     if (MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
         WAIT_OBJECT_0) {
       break;
@@ -140,6 +150,12 @@ BOOL CDirDialog::BrowseHere(HWND owner) {
 
 int CALLBACK CDirDialog::BrowseCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
   auto* dialog = reinterpret_cast<CDirDialog*>(data);
+  if (message == BFFM_INITIALIZED) {
+    // Keys typed meanwhile for the owner come here; its loop is woken to
+    // hand them over.
+    dialog->m_chooser.store(hwnd);
+    if (dialog->m_owner) PostMessageW(dialog->m_owner, WM_NULL, 0, 0);
+  }
   if (message == BFFM_INITIALIZED && !dialog->m_strStartFolder.empty()) {
     // The start folder is selected once it is known to be there; until
     // then the chooser shows its tree and takes keys.

@@ -12,7 +12,8 @@
 // kStartFolderWait.
 //
 // Threads: a CDirDialog belongs to the thread that calls Browse; during
-// Browse only the chooser's thread touches it. The look at the start
+// Browse only the chooser's thread touches it, but for m_chooser, which
+// the calling thread reads to hand over keys. The look at the start
 // folder touches nothing but a block it shares with the chooser; where
 // the share keeps it waiting past the chooser's end, it is left behind
 // (ChooserThreadsInFlight).
@@ -20,6 +21,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -58,6 +60,7 @@ class CDirDialog {
   static void CALLBACK OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
 
   HWND m_owner = nullptr;
+  std::atomic<HWND> m_chooser{nullptr};  // the chooser, once it shows
   BOOL m_result = FALSE;
   std::shared_ptr<StartCheck> m_check;
   ULONGLONG m_opened = 0;  // when the chooser opened, in GetTickCount64's milliseconds
