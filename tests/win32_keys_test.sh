@@ -126,6 +126,15 @@ sleep 1
 probe wait 0 >/dev/null || fail "$what: the Escape closed the dialog, not the box"
 [ "$(probe boxes)" = 0 ] || fail "$what: a box is open"
 
+# Alt+B and Escape typed together: the chooser opens and the Escape,
+# typed before the chooser had the focus, closes it; the dialog stays.
+what="Alt+B Escape"
+keys alt+b Escape
+sleep 3
+probe wait 0 >/dev/null || fail "$what: the Escape closed the dialog, not the chooser"
+[ "$(probe boxes)" = 0 ] || fail "$what: the chooser stayed open"
+[ "$(probe text 1007)" = 'C:\Bok\eSKD' ] || fail "$what: the folder changed"
+
 # Escape typed while a copy of 64 MB is written: taken once the copy is
 # done, by the result box, which it closes.
 what="Escape during a copy"
