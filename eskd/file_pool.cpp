@@ -13,6 +13,7 @@
 #include "eskd/line_reader.h"
 #include "eskd/summary.h"
 #include "eskd/texts.h"
+#include "os/cancel.h"
 #include "os/mutex.h"
 
 namespace eskd {
@@ -188,6 +189,8 @@ class Pool {
   }
 
   void Work() VORANT_EXCLUDES(mutex_) {
+    // Cancelling the listing cancels the call this thread waits in.
+    const os::CallCanceller::Worker worker(cancel_ ? &cancel_->calls() : nullptr);
     std::optional<LineReader> reader;
     try {
       reader.emplace(nullptr, kReadBufferSize);
@@ -324,6 +327,9 @@ InFlight DefaultInFlight() {
 std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
                                     ListProblems* problems, const CancelFlag* cancel,
                                     InFlight in_flight) {
+  // The enumeration, and the files this thread reads when no thread
+  // starts, wait on the share too.
+  const os::CallCanceller::Worker worker(cancel ? &cancel->calls() : nullptr);
   Pool pool(folder, filter, problems != nullptr, cancel, in_flight);
   os::Entry entry;
   os::Error error;

@@ -21,9 +21,11 @@
 // when it returns, so nothing of a reading outlives the call. When the
 // system gives no thread, the calling thread reads every file itself.
 // Cancelling (`cancel`, set from any thread) promises that no file is
-// opened after the pool sees it, that each thread ends after the file in
-// its hands, and that the call returns no rows; it does not interrupt a
-// call the system keeps blocked.
+// opened after the pool sees it, that each thread stops at its next call
+// to the system, and that the call returns no rows. Every thread of the
+// reading, the caller's included, works for the flag's canceller, so a
+// call one of them waits in is cancelled where the system can cancel it
+// (os/cancel.h); one the system keeps blocked stays blocked.
 #pragma once
 
 #include <chrono>
@@ -59,8 +61,8 @@ InFlight DefaultInFlight();
 // The rows of the folder's candidate files under the trimmed `filter`, in
 // no particular order; files that could not be read go to `problems` in
 // the order the folder listed them. A cancelled reading returns no rows:
-// files not yet started are not opened, and each thread ends after the
-// file in its hands.
+// files not yet started are not opened, and each thread ends at its next
+// call to the system.
 std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
                                     ListProblems* problems, const CancelFlag* cancel,
                                     InFlight in_flight);

@@ -38,6 +38,8 @@ std::vector<FileRow> ListFolder(os::Folder& folder, std::string_view filter_text
 
 std::vector<FileRow> ListFolder(const std::string& path, std::string_view filter_text,
                                 ListProblems* problems, const CancelFlag* cancel) {
+  // Opening the folder can wait on a share as long as reading it.
+  const os::CallCanceller::Worker worker(cancel ? &cancel->calls() : nullptr);
   os::Result<os::Folder> folder = os::Folder::Open(path);
   if (!folder) {
     if (problems) problems->folder = folder.error();

@@ -2,13 +2,13 @@
 // order, and with what in each cell.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "eskd/texts.h"
+#include "os/cancel.h"
 #include "os/os.h"
 
 namespace eskd {
@@ -45,20 +45,25 @@ struct ListProblems {
 };
 
 // Set from any thread to stop a listing in progress: the listing then ends
-// within the time of the files it is reading and returns no rows.
+// at the next call its threads make to the system and returns no rows; a
+// call one of them waits in is cancelled where the system can (on Windows,
+// CancelSynchronousIo: os/cancel.h).
 //
 // Threads: Cancel and cancelled may be called from any thread at any time,
 // and nothing else is guarded by the flag: it carries no data to the
-// listing's threads (relaxed order), only the request to stop. Once set it
-// stays set; a new listing takes a new flag. The flag must outlive the
-// listing that reads it.
+// listing's threads, only the request to stop. Once set it stays set; a
+// new listing takes a new flag. The listing's threads work for the flag's
+// canceller (os::CallCanceller::Worker) while they read. The flag must
+// outlive the listing that reads it.
 class CancelFlag {
  public:
-  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-  bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  void Cancel() { calls_.Cancel(); }
+  bool cancelled() const { return calls_.cancelled(); }
+  // What the listing's threads register with.
+  const os::CallCanceller& calls() const { return calls_; }
 
  private:
-  std::atomic<bool> cancelled_{false};
+  os::CallCanceller calls_;
 };
 
 // The rows of an open folder under the typed filter, in list order

@@ -3,6 +3,7 @@
 // system's handles hold.
 #include <utility>
 
+#include "os/cancel.h"
 #include "os/os.h"
 #include "os/system.h"
 #include "os/temporary_files_on_signal.h"
@@ -54,6 +55,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 std::string Folder::PathOf(std::string_view name) const { return JoinPath(path_, name); }
 
 Result<File> Folder::OpenForReading(std::string_view name, Kind kind) const {
+  if (!CancelledHere({}).ok()) return Error{kErrCancelled, PathOf(name)};
   if (kind == Kind::kFolder || kind == Kind::kOther) {
     return Error{kind == Kind::kFolder ? kErrIsFolder : kErrInvalid, PathOf(name)};
   }

@@ -91,6 +91,7 @@ extern const int kErrIsFolder;   // a folder where a file must be
 extern const int kErrNotFolder;  // a file where a folder must be
 extern const int kErrAccess;     // refused: read-only or no right
 extern const int kErrNoMemory;   // the program ran out of memory
+extern const int kErrCancelled;  // the task was cancelled (os/cancel.h)
 
 // The program's own meanings, for what no system code says. Bit 29 is
 // set: Windows leaves such codes to programs and never returns one, and

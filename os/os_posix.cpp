@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "os/cancel.h"
 #include "os/os.h"
 #include "os/system.h"
 
@@ -22,6 +23,7 @@ const int kErrIsFolder = EISDIR;
 const int kErrNotFolder = ENOTDIR;
 const int kErrAccess = EACCES;
 const int kErrNoMemory = ENOMEM;
+const int kErrCancelled = ECANCELED;
 
 namespace {
 
@@ -104,6 +106,7 @@ void File::Close() {
 }
 
 Result<std::size_t> File::Read(char* buffer, std::size_t size) const {
+  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) return cancelled;
   ssize_t n = Retry([&] { return ::read(Fd(handle_), buffer, size); });
   if (n < 0) return LastError(path_);
   return static_cast<std::size_t>(n);
@@ -130,6 +133,7 @@ Folder::~Folder() {
 }
 
 Result<Folder> Folder::Open(const std::string& path) {
+  if (Error cancelled = CancelledHere(path); !cancelled.ok()) return cancelled;
   const char* p = path.empty() ? "." : path.c_str();
   int fd =
       Retry([&] { return ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
@@ -146,6 +150,10 @@ Result<Folder> Folder::Open(const std::string& path) {
 }
 
 bool Folder::Next(Entry& entry, Error& error) {
+  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) {
+    error = cancelled;
+    return false;
+  }
   if (!impl_->dir) {
     // The listing reads from a duplicate, so that the folder's own
     // descriptor stays free for the steps relative to it.
@@ -188,6 +196,13 @@ const int kErrUnsupported = EOPNOTSUPP;
 bool IsMissing(int code) { return code == ENOENT; }
 
 std::string ErrorText(int code) { return std::strerror(code); }
+
+// No system call of one thread can be cancelled from another here (a
+// signal would interrupt it only where the file system allows, and would
+// reach whatever the thread does next): the mark alone stops the task.
+std::intptr_t ThisThreadForCancel() { return 0; }
+void CancelCalls(std::intptr_t) {}
+void CloseThread(std::intptr_t) {}
 
 std::uint64_t ProcessTag() { return static_cast<std::uint64_t>(::getpid()); }
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/cancel.h"
 #include "os/os.h"
 #include "os/system.h"
 #include "os/windows_names.h"
@@ -33,6 +34,7 @@ const int kErrNotFound = ERROR_FILE_NOT_FOUND;
 const int kErrNotFolder = ERROR_DIRECTORY;
 const int kErrAccess = ERROR_ACCESS_DENIED;
 const int kErrNoMemory = ERROR_NOT_ENOUGH_MEMORY;
+const int kErrCancelled = ERROR_OPERATION_ABORTED;
 // Windows says "access denied" where POSIX says "a folder": this one
 // meaning gets a code of the program's own here, with bit 29 set as the
 // others in os.h.
@@ -235,6 +237,7 @@ void File::Close() {
 }
 
 Result<std::size_t> File::Read(char* buffer, std::size_t size) const {
+  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) return cancelled;
   DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
   DWORD got = 0;
   if (ReadFile(AsHandle(handle_), buffer, chunk, &got, nullptr)) return std::size_t{got};
@@ -270,6 +273,7 @@ Folder::~Folder() {
 }
 
 Result<Folder> Folder::Open(const std::string& path) {
+  if (Error cancelled = CancelledHere(path); !cancelled.ok()) return cancelled;
   if (Error refused = CheckPath(path); !refused.ok()) return refused;
   std::wstring system_path = SystemPath(path);
   // No FILE_SHARE_DELETE: while this handle lives the folder cannot be
@@ -291,6 +295,10 @@ Result<Folder> Folder::Open(const std::string& path) {
 }
 
 bool Folder::Next(Entry& entry, Error& error) {
+  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) {
+    error = cancelled;
+    return false;
+  }
   Impl& f = *impl_;
   if (!f.list) {
     f.list.reset(new (std::nothrow) LONGLONG[Impl::kListBytes / sizeof(LONGLONG)]);
@@ -355,6 +363,21 @@ std::string ErrorText(int code) {
   LocalFree(text);
   return result;
 }
+
+std::intptr_t ThisThreadForCancel() {
+  // CancelSynchronousIo needs a handle with THREAD_TERMINATE access;
+  // GetCurrentThread's pseudo handle names whichever thread uses it.
+  HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
+  return thread ? reinterpret_cast<std::intptr_t>(thread) : 0;
+}
+
+void CancelCalls(std::intptr_t thread) {
+  // Fails with ERROR_NOT_FOUND when the thread waits in no call that can
+  // be cancelled: it is between calls, and the mark stops it at its next.
+  CancelSynchronousIo(reinterpret_cast<HANDLE>(thread));
+}
+
+void CloseThread(std::intptr_t thread) { CloseHandle(reinterpret_cast<HANDLE>(thread)); }
 
 std::uint64_t ProcessTag() {
   LARGE_INTEGER now;

@@ -62,6 +62,15 @@ void Remove(const Folder::Impl& folder, const char* name);
 // a signal or a console event.
 void OnTermination(void (*remove)());
 
+// A handle of the calling thread by which another thread may cancel the
+// system call it waits in (CallCanceller); 0 where there is none.
+std::intptr_t ThisThreadForCancel();
+// Cancels the system call that thread `thread` waits in, if any and where
+// the system can; never waits.
+void CancelCalls(std::intptr_t thread);
+// Lets go of a handle from ThisThreadForCancel.
+void CloseThread(std::intptr_t thread);
+
 // Writes to a standard stream (a console on Windows gets Unicode).
 Error WriteStream(Stream stream, std::string_view bytes);
 

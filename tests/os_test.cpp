@@ -1,11 +1,14 @@
-// The operating-system layer's portable parts: paths and Windows-1252.
+// The operating-system layer's portable parts: paths, Windows-1252 and
+// cancelling the calls of a task.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "os/cancel.h"
 #include "os/os.h"
 #include "os/windows_names.h"
 #include "tests/support/fixture.h"
@@ -213,3 +216,54 @@ TEST(Utf16, RoundTripsAndReplacesBrokenSurrogates) {
 }
 
 }  // namespace
+
+// A thread that works for a cancelled task gets no further than the call
+// in its hands: every later read fails at once, without asking the
+// system. A thread that works for none, or has stopped working for it,
+// reads as before.
+TEST(CallCanceller, ThreadsOfACancelledTaskStopAtTheirNextCall) {
+  testing_fixture::TempDir dir;
+  dir.Write("a.xml", "bytes");
+  os::CallCanceller task;
+  os::Result<os::Folder> folder = os::Folder::Open(dir.path());
+  ASSERT_TRUE(folder) << folder.error().Text();
+  os::Result<os::File> file = folder->OpenForReading("a.xml", os::Kind::kFile);
+  ASSERT_TRUE(file) << file.error().Text();
+  task.Cancel();
+
+  // Each read call of a thread of the cancelled task, with what it gives.
+  const auto calls = [&] {
+    std::vector<int> codes;
+    codes.push_back(os::Folder::Open(dir.path()).error().code);
+    codes.push_back(folder->OpenForReading("a.xml", os::Kind::kFile).error().code);
+    char buffer[8];
+    codes.push_back(file->Read(buffer, sizeof buffer).error().code);
+    os::Entry entry;
+    os::Error error;
+    folder->Next(entry, error);
+    codes.push_back(error.code);
+    return codes;
+  };
+  const std::vector<int> cancelled(4, os::kErrCancelled);
+  {
+    // Made after Cancel, and nested in a Worker of no task: cancelled all
+    // the same.
+    const os::CallCanceller::Worker none(nullptr);
+    const os::CallCanceller::Worker worker(&task);
+    EXPECT_EQ(calls(), cancelled);
+    EXPECT_EQ(os::CancelledHere("x").path, "x");
+  }
+  // Its Worker has ended: the thread reads again.
+  os::Result<os::Folder> again = os::Folder::Open(dir.path());
+  EXPECT_TRUE(again) << again.error().Text();
+  char buffer[8];
+  os::Result<std::size_t> got = file->Read(buffer, sizeof buffer);
+  ASSERT_TRUE(got) << got.error().Text();
+  EXPECT_EQ(std::string(buffer, *got), "bytes");
+
+  // A task not cancelled leaves its threads alone.
+  os::CallCanceller other;
+  const os::CallCanceller::Worker worker(&other);
+  EXPECT_TRUE(os::CancelledHere("").ok());
+  EXPECT_TRUE(os::Folder::Open(dir.path()));
+}

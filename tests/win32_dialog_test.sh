@@ -15,7 +15,7 @@ vorant="$1"
 probe="$2"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
-about_caption="Om Anpassa filer för elektonisk skattedeklaration (eSKD)"
+about_caption="Om Anpassa filer för elektronisk skattedeklaration (eSKD)"
 
 for tool in Xvfb openbox xdotool wine wineboot wineserver; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }

@@ -9,16 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/default_folder.h"
 #include "config/settings_source.h"
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
+#include "os/cancel.h"
 #include "os/os.h"
 #include "tests/support/fixture.h"
 #include "text/windows1252.h"
@@ -365,6 +371,52 @@ TEST(WindowsCopy, AnEndedCopyLeavesNoTemporaryFile) {
   }
   EXPECT_EQ(entries, (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
   EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy");
+}
+
+// A read that waits in the system is cancelled on its own thread when the
+// task it works for is cancelled (CancelSynchronousIo): a pipe that nobody
+// writes to stands for a share that does not answer. A thread that has
+// stopped working for the task is left alone, whatever it waits in.
+TEST(WindowsCancel, AReadWaitingInTheSystemIsCancelledOnItsThread) {
+  struct Case {
+    const char* what;
+    bool works_while_reading;  // the read is made inside the Worker
+    int code;                  // what the read gives after Cancel
+  } cases[] = {
+      {"working for the task", true, os::kErrCancelled},
+      {"no longer working for it", false, 0},
+  };
+  for (const Case& c : cases) {
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    const os::File reader(reinterpret_cast<os::File::Handle>(read_end), "pipe");
+    os::CallCanceller task;
+    std::atomic<bool> reading{false};
+    std::promise<os::Error> result;
+    std::future<os::Error> got = result.get_future();
+    std::thread thread([&] {
+      std::optional<os::CallCanceller::Worker> worker(std::in_place, &task);
+      if (!c.works_while_reading) worker.reset();
+      reading = true;
+      char byte;
+      os::Result<std::size_t> n = reader.Read(&byte, 1);
+      result.set_value(n ? os::Error{} : n.error());
+    });
+    while (!reading) Sleep(1);
+    // Time to enter the read; one that has not yet would be stopped by the
+    // task's mark instead, with the same code.
+    Sleep(200);
+    task.Cancel();
+    // A read left alone takes the byte written now; a cancelled one that
+    // is not back after a while gets it too, and the check below fails.
+    DWORD written = 0;
+    if (c.code == 0 || got.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      WriteFile(write_end, "x", 1, &written, nullptr);
+    }
+    thread.join();
+    EXPECT_EQ(got.get().code, c.code) << c.what;
+    CloseHandle(write_end);
+  }
 }
 
 // The settings of the system: values added with reg.exe in both registry

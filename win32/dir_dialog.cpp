@@ -1,14 +1,30 @@
 #include "win32/dir_dialog.h"
 
+#include <objbase.h>
 #include <shlobj.h>
 
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "os/os.h"
+#include "win32/text.h"
 
 namespace win32 {
 namespace {
 
 // Longest path the shell hands back; longer than MAX_PATH, as folders may be.
 constexpr DWORD kPathChars = 32768;
+
+// The chooser's timer that asks whether the start folder is known yet.
+constexpr UINT_PTR kStartTimer = 1;
+constexpr UINT kStartTimerMs = 50;
+
+std::atomic<int> checks_in_flight{0};
+
+// The CDirDialog whose chooser this thread shows (one at a time).
+thread_local CDirDialog* t_dialog = nullptr;
 
 // Frees an item identifier list with the shell's allocator when it goes.
 struct ItemList {
@@ -18,7 +34,100 @@ struct ItemList {
 
 }  // namespace
 
+// What the look at the start folder found; shared between the thread that
+// looks and the chooser, which may be gone before the look ends.
+struct CDirDialog::StartCheck {
+  enum State { kPending, kFolder, kNoFolder };
+  std::atomic<int> state{kPending};
+};
+
+int ChooserThreadsInFlight() { return checks_in_flight.load(); }
+
+CDirDialog::CDirDialog() = default;
+CDirDialog::~CDirDialog() = default;
+
 BOOL CDirDialog::Browse(HWND owner) {
+  m_owner = owner;
+  m_check = std::make_shared<StartCheck>();
+  if (!m_strStartFolder.empty()) {
+    // Looked at through the program's one door to the system, on a thread
+    // that nobody waits for.
+    checks_in_flight.fetch_add(1);
+    auto look = [check = m_check, folder = Narrow(m_strStartFolder)] {
+      const os::Result<os::FileInfo> info = os::PathInfo(folder);
+      check->state.store(info && info->kind == os::Kind::kFolder ? StartCheck::kFolder
+                                                                 : StartCheck::kNoFolder);
+      checks_in_flight.fetch_sub(1);
+    };
+    try {
+      std::thread(look).detach();
+    } catch (const std::system_error&) {
+      // No thread: the chooser opens without selecting it.
+      checks_in_flight.fetch_sub(1);
+      m_check->state.store(StartCheck::kNoFolder);
+    }
+  }
+
+  HANDLE thread = CreateThread(nullptr, 0, &CDirDialog::ChooserThread, this, 0, nullptr);
+  if (!thread) {
+    // No thread: the chooser runs here, as it did in a program with one
+    // thread.
+    ChooserThread(this);
+    return m_result;
+  }
+  // This thread's messages are taken until the chooser's thread has ended:
+  // its window paints, and the sequence's posts are handled. Keys typed
+  // for the owner before the chooser had the focus would have gone to the
+  // chooser with one thread: they are handed to it, in order, once it
+  // shows. Clicks on the owner are dropped: the chooser has disabled it.
+  std::vector<MSG> keys;
+  const auto hand_over = [&] {
+    const HWND chooser = m_chooser.load();
+    if (!chooser) return;
+    for (const MSG& key : keys) PostMessageW(chooser, key.message, key.wParam, key.lParam);
+    keys.clear();
+  };
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // Handed on to the loop that owns it, once the chooser has gone.
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return m_result;
+      }
+      const bool for_owner = owner && (msg.hwnd == owner || IsChild(owner, msg.hwnd));
+      if (for_owner && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+        if (msg.message != WM_CHAR && msg.message != WM_SYSCHAR) keys.push_back(msg);
+        continue;
+      }
+      if (for_owner && msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    hand_over();
+    if (MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+        WAIT_OBJECT_0) {
+      break;
+    }
+  }
+  CloseHandle(thread);
+  return m_result;
+}
+
+DWORD WINAPI CDirDialog::ChooserThread(void* self) {
+  auto* dialog = static_cast<CDirDialog*>(self);
+  // The shell's chooser needs COM, apartment-threaded, on its thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  t_dialog = dialog;
+  dialog->m_result = dialog->BrowseHere(dialog->m_owner);
+  t_dialog = nullptr;
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
+}
+
+BOOL CDirDialog::BrowseHere(HWND owner) {
   std::wstring displayName(MAX_PATH, L'\0');
   BROWSEINFOW info{};
   info.hwndOwner = owner;
@@ -40,12 +149,43 @@ BOOL CDirDialog::Browse(HWND owner) {
 }
 
 int CALLBACK CDirDialog::BrowseCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
-  const auto* dialog = reinterpret_cast<const CDirDialog*>(data);
+  auto* dialog = reinterpret_cast<CDirDialog*>(data);
+  if (message == BFFM_INITIALIZED) {
+    // Keys typed meanwhile for the owner come here; its loop is woken to
+    // hand them over.
+    dialog->m_chooser.store(hwnd);
+    if (dialog->m_owner) PostMessageW(dialog->m_owner, WM_NULL, 0, 0);
+  }
   if (message == BFFM_INITIALIZED && !dialog->m_strStartFolder.empty()) {
-    SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE,
-                 reinterpret_cast<LPARAM>(dialog->m_strStartFolder.c_str()));
+    // The start folder is selected once it is known to be there; until
+    // then the chooser shows its tree and takes keys.
+    dialog->m_opened = GetTickCount64();
+    OnStartTimer(hwnd, WM_TIMER, kStartTimer, 0);
   }
   return 0;
+}
+
+void CALLBACK CDirDialog::OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  CDirDialog* dialog = t_dialog;
+  if (!dialog) return;
+  const int state = dialog->m_check->state.load();
+  const bool waited_enough =
+      GetTickCount64() - dialog->m_opened >= static_cast<ULONGLONG>(kStartFolderWait.count());
+  if (state == StartCheck::kPending && !waited_enough) {
+    SetTimer(hwnd, id, kStartTimerMs, &CDirDialog::OnStartTimer);
+    return;
+  }
+  KillTimer(hwnd, id);
+  if (state != StartCheck::kFolder) return;
+  // Selected by its item identifier list: the shell's chooser under Wine
+  // selects a path handed over as text only on the thread that owns the
+  // chooser's owner.
+  ItemList start;
+  if (FAILED(
+          SHParseDisplayName(dialog->m_strStartFolder.c_str(), nullptr, &start.pidl, 0, nullptr))) {
+    return;
+  }
+  SendMessageW(hwnd, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(start.pidl));
 }
 
 }  // namespace win32

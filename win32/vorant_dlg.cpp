@@ -166,9 +166,14 @@ std::optional<std::string> CVORANTDlg::ChooseFolder(const std::string& start) {
   CDirDialog dialog;
   dialog.m_strStartFolder = Widen(start);
   dialog.m_strTitle = Widen(dialog::kBrowseTitle);
-  // Owned by the dialog, which then takes no input until the chooser is
-  // closed: it cannot be ended, nor a second chooser opened, meanwhile.
-  if (!dialog.Browse(m_hWnd)) return std::nullopt;
+  // Owned by the dialog, which takes no input until the chooser is closed:
+  // it cannot be ended, nor a second chooser opened, meanwhile. The
+  // chooser runs on a thread of its own and the dialog keeps painting.
+  EnableWindow(m_hWnd, FALSE);
+  const BOOL chosen = dialog.Browse(m_hWnd);
+  EnableWindow(m_hWnd, TRUE);
+  SetForegroundWindow(m_hWnd);
+  if (!chosen) return std::nullopt;
   return Narrow(dialog.m_strChosenFolder);
 }
 
