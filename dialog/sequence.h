@@ -21,7 +21,9 @@
 //
 // Cancelling a read promises only that nothing of it is ever shown and that
 // it is never waited for: a read blocked in a system call stays blocked
-// until the system lets it go. To keep such reads from piling up, at most
+// until the system lets it go, unless the system can call it off (Windows
+// cancels the blocked calls of the read's threads, through
+// eskd::CancelFlag; POSIX has no such call). To keep such reads from piling up, at most
 // one read thread runs at a time: a read asked for while an older (already
 // cancelled) read still runs waits for it, and a later request replaces the
 // waiting one. Closing cancels everything, waits for no read and no lookup,
