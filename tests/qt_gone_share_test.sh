@@ -66,6 +66,9 @@ visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 run_case() {  # run_case WHAT WHEN-GONE(start, read, browse) SHOT
   local what="$1" when="$2" name="$3" mode=()
   [ "$when" = start ] && mode=(gone)
+  # The shell truncates the file only once the new process runs: the last
+  # one's "ready" must not be read meanwhile.
+  rm -f "$work/slow_fs.out"
   "$slow_fs" "$work/share" "$work/mnt" 0 "${mode[@]}" >"$work/slow_fs.out" 2>&1 &
   slow_pid=$!
   for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done

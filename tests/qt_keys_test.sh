@@ -72,6 +72,9 @@ drive_e() {
   [ -w /dev/fuse ] || { echo "SKIP: no usable /dev/fuse here"; exit 0; }
   [ "$kind" = gone ] && mode=(gone)
   ln -s "$work/mnt" "$prefix/dosdevices/e:"
+  # The shell truncates the file only once the new process runs: the last
+  # one's "ready" must not be read meanwhile.
+  rm -f "$work/slow_fs.out"
   "$slow_fs" "$share" "$work/mnt" 0 "${mode[@]}" >"$work/slow_fs.out" 2>&1 &
   slow_pid=$!
   for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done

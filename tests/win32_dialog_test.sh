@@ -222,6 +222,9 @@ for k in 0 1 2; do
   for i in $(seq "$k" 3 999); do names+=("$slow_source/moms_$i.xml"); done
   tee "${names[@]}" <"$source_dir/examples/${examples[k]}" >/dev/null
 done
+# The shell truncates the file only once the new process runs: the last
+# one's "ready" must not be read meanwhile.
+rm -f "$work/slow_fs.out"
 "$VORANT_SLOW_FS" "$slow_source" "$drive_c/Slow/eSKD" 2000 >"$work/slow_fs.out" 2>&1 &
 slow_pid=$!
 for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
@@ -327,6 +330,9 @@ mkdir -p "$gone_source" "$drive_c/Gone/eSKD"
 cp "$source_dir/examples/moms_201412_556677-8899.xml" "$gone_source/"
 patience=30
 what="gone share at start"
+# The shell truncates the file only once the new process runs: the last
+# one's "ready" must not be read meanwhile.
+rm -f "$work/slow_fs.out"
 "$VORANT_SLOW_FS" "$gone_source" "$drive_c/Gone/eSKD" 0 gone >"$work/slow_fs.out" 2>&1 &
 slow_pid=$!
 for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done

@@ -169,6 +169,9 @@ fi
 
 # mount_share SOURCE MOUNT DELAY [gone]: the slow file system's view.
 mount_share() {
+  # The shell truncates the file only once the new process runs: the last
+  # one's "ready" must not be read meanwhile.
+  rm -f "$work/slow_fs.out"
   "$VORANT_SLOW_FS" "$@" >"$work/slow_fs.out" 2>&1 &
   slow_pid=$!
   for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
