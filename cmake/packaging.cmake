@@ -94,7 +94,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VORANT_HOMEPAGE})
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Dependencies come from the libraries the programs link (dpkg-shlibdeps).
-# Qt's Swedish texts for its own dialogs are welcome but not needed.
+# Qt's Swedish texts for its own dialogs are welcome but not needed, and so
+# is Qt's SVG icon engine, which draws the icon sharp at every screen scale
+# (without it the PNGs stand in): in libqt6svg6 up to Qt 6.4, in
+# qt6-svg-plugins from Qt 6.6 on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-svg-plugins | libqt6svg6")
 include(CPack)
