@@ -41,6 +41,7 @@ fail() {
 }
 
 . "$source_dir/tests/x_screen.sh"
+. "$source_dir/tests/slow_share.sh"
 start_x_screen "$work" 1280x1024
 
 # The prefix: drive C, and drive E: on the share, whose B\ESKD holds one
@@ -66,13 +67,7 @@ visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 run_case() {  # run_case WHAT WHEN-GONE(start, read, browse) SHOT
   local what="$1" when="$2" name="$3" mode=()
   [ "$when" = start ] && mode=(gone)
-  # The shell truncates the file only once the new process runs: the last
-  # one's "ready" must not be read meanwhile.
-  rm -f "$work/slow_fs.out"
-  "$slow_fs" "$work/share" "$work/mnt" 0 "${mode[@]}" >"$work/slow_fs.out" 2>&1 &
-  slow_pid=$!
-  for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
-  grep -q ready "$work/slow_fs.out" || fail "$what: the share: $(cat "$work/slow_fs.out")"
+  start_slow_fs "$slow_fs" "$work/share" "$work/mnt" 0 "${mode[@]}"
 
   local started=$SECONDS
   WINEPREFIX="$prefix" HOME="$work/home" QT_QPA_PLATFORM=xcb "$vorant" >"$work/vorant.log" 2>&1 &

@@ -45,6 +45,7 @@ fail() {
 }
 
 . "$source_dir/tests/x_screen.sh"
+. "$source_dir/tests/slow_share.sh"
 start_x_screen "$work" 1280x1024
 
 # The prefix: drive C, and drive E:, whose B\ESKD holds one "FEL" file;
@@ -72,13 +73,7 @@ drive_e() {
   [ -w /dev/fuse ] || { echo "SKIP: no usable /dev/fuse here"; exit 0; }
   [ "$kind" = gone ] && mode=(gone)
   ln -s "$work/mnt" "$prefix/dosdevices/e:"
-  # The shell truncates the file only once the new process runs: the last
-  # one's "ready" must not be read meanwhile.
-  rm -f "$work/slow_fs.out"
-  "$slow_fs" "$share" "$work/mnt" 0 "${mode[@]}" >"$work/slow_fs.out" 2>&1 &
-  slow_pid=$!
-  for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
-  grep -q ready "$work/slow_fs.out" || fail "the share: $(cat "$work/slow_fs.out")"
+  start_slow_fs "$slow_fs" "$share" "$work/mnt" 0 "${mode[@]}"
 }
 
 # The windows of the program that show, by title.

@@ -48,6 +48,7 @@ fail() {
 # No key bindings of the window manager's own: Alt+Space must reach the
 # dialog's system menu.
 . "$source_dir/tests/x_screen.sh"
+. "$source_dir/tests/slow_share.sh"
 start_x_screen "$work" 1280x1024
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
@@ -222,13 +223,7 @@ for k in 0 1 2; do
   for i in $(seq "$k" 3 999); do names+=("$slow_source/moms_$i.xml"); done
   tee "${names[@]}" <"$source_dir/examples/${examples[k]}" >/dev/null
 done
-# The shell truncates the file only once the new process runs: the last
-# one's "ready" must not be read meanwhile.
-rm -f "$work/slow_fs.out"
-"$VORANT_SLOW_FS" "$slow_source" "$drive_c/Slow/eSKD" 2000 >"$work/slow_fs.out" 2>&1 &
-slow_pid=$!
-for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
-grep -q ready "$work/slow_fs.out" || fail "the slow folder: $(cat "$work/slow_fs.out")"
+start_slow_fs "$VORANT_SLOW_FS" "$slow_source" "$drive_c/Slow/eSKD" 2000
 printf '[Company]\r\nPath=C:\\Slow\r\n' >"$drive_c/Lumo/LumoBok.ini"
 
 patience=240
@@ -330,13 +325,7 @@ mkdir -p "$gone_source" "$drive_c/Gone/eSKD"
 cp "$source_dir/examples/moms_201412_556677-8899.xml" "$gone_source/"
 patience=30
 what="gone share at start"
-# The shell truncates the file only once the new process runs: the last
-# one's "ready" must not be read meanwhile.
-rm -f "$work/slow_fs.out"
-"$VORANT_SLOW_FS" "$gone_source" "$drive_c/Gone/eSKD" 0 gone >"$work/slow_fs.out" 2>&1 &
-slow_pid=$!
-for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
-grep -q ready "$work/slow_fs.out" || fail "$what: the share: $(cat "$work/slow_fs.out")"
+start_slow_fs "$VORANT_SLOW_FS" "$gone_source" "$drive_c/Gone/eSKD" 0 gone
 # Both stages name the share; the second tests that its folder exists.
 printf '[Company]\r\nPath=C:\\Gone\r\n' >"$drive_c/Lumo/LumoBok.ini"
 printf '[Company]\r\nPath=C:\\Gone\r\n' >"$drive_c/windows/lumobok.ini"

@@ -50,6 +50,7 @@ fail() {
 }
 
 . "$source_dir/tests/x_screen.sh"
+. "$source_dir/tests/slow_share.sh"
 start_x_screen "$work" 1280x1024
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
@@ -169,13 +170,7 @@ fi
 
 # mount_share SOURCE MOUNT DELAY [gone]: the slow file system's view.
 mount_share() {
-  # The shell truncates the file only once the new process runs: the last
-  # one's "ready" must not be read meanwhile.
-  rm -f "$work/slow_fs.out"
-  "$VORANT_SLOW_FS" "$@" >"$work/slow_fs.out" 2>&1 &
-  slow_pid=$!
-  for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
-  grep -q ready "$work/slow_fs.out" || fail "the share: $(cat "$work/slow_fs.out")"
+  start_slow_fs "$VORANT_SLOW_FS" "$@"
 }
 
 # A folder on a file server 2 ms away: 1,000 files of three organisation
