@@ -209,6 +209,12 @@ xdotool mousemove "$x" "$y" click 1
 keys End 5 alt+b alt+a
 chooser="$(probe message 60 | head -1)"
 [ -n "$chooser" ] && [ "$chooser" != "$caption" ] || fail "$what: no chooser: '$chooser'"
+# This case is about the Alt+A behind the chooser; an Escape typed before
+# the chooser has the focus is the case "Alt+B Escape" above.
+for _ in $(seq 30); do
+  [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != "$caption" ] && break
+  sleep 0.1
+done
 keys Escape
 probe closed 15 || fail "$what: Escape did not close the chooser"
 sleep 2
