@@ -29,9 +29,9 @@
 #include "config/wine_prefix_source.h"
 #include "dialog/sequence.h"
 #include "eskd/listing.h"
-#include "qt/dir_dialog.h"
+#include "qt/folder_dialog.h"
+#include "qt/main_dialog.h"
 #include "qt/message_boxes.h"
-#include "qt/vorant_dlg.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/generated_folder.h"
@@ -50,19 +50,19 @@ testing_fixture::FakeSettings StartingIn(const std::string& folder) {
 
 class NoMessages : public qt::MessageBoxes {
  public:
-  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
+  void show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
 };
 
 class FixedChooser : public qt::FolderChooser {
  public:
   std::optional<QString> folder;
-  std::optional<QString> ChooseFolder(const qt::FolderRequest&) override { return folder; }
+  std::optional<QString> chooseFolder(const qt::FolderRequest&) override { return folder; }
 };
 
 // Lets the window take its messages until the read in progress has put
 // its rows into the list.
-void WaitForRows(const qt::CVORANTDlg& dlg) {
-  while (dlg.Reading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+void WaitForRows(const qt::MainDialog& dlg) {
+  while (dlg.reading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // One application and one dialog, shown offscreen and pointed at the
@@ -74,7 +74,7 @@ struct Dialog {
   testing_fixture::FakeSettings settings;
   NoMessages messages;
   FixedChooser chooser;
-  qt::CVORANTDlg dlg;
+  qt::MainDialog dlg;
 
   Dialog()
       : start(bench_fixture::CachedFolder(0, bench_settings::Seed())),
@@ -84,9 +84,9 @@ struct Dialog {
     dlg.show();
     WaitForRows(dlg);
     chooser.folder = QString::fromStdString(folder);
-    dlg.OnBrowse();
+    dlg.browse();
     WaitForRows(dlg);
-    if (dlg.Folder() != folder) throw std::runtime_error("the dialog did not take the folder");
+    if (dlg.folder() != folder) throw std::runtime_error("the dialog did not take the folder");
   }
 };
 
@@ -95,13 +95,13 @@ struct EchoDialog {
   testing_fixture::FakeSettings settings;
   NoMessages messages;
   FixedChooser chooser;
-  qt::CVORANTDlg dlg;
+  qt::MainDialog dlg;
 
   explicit EchoDialog(const std::string& folder)
       : settings(StartingIn(folder)), dlg(settings, messages, chooser) {
     dlg.show();
     WaitForRows(dlg);
-    dlg.OrgNrField()->setFocus();
+    dlg.orgNrField()->setFocus();
   }
 };
 
@@ -143,20 +143,20 @@ void CoreListing(benchmark::State& state, const char* filter) {
 
 void RefreshList(benchmark::State& state) {
   Dialog& d = TheDialog();
-  d.dlg.OrgNrField()->clear();
+  d.dlg.orgNrField()->clear();
   QApplication::processEvents();
   for (auto _ : state) {
     // The filter's text again: the folder is read again under it.
-    d.dlg.OnChangeOrgNr();
+    d.dlg.filterChanged();
     WaitForRows(d.dlg);
     QApplication::processEvents();  // the rows laid out and painted
   }
-  state.counters["rows"] = static_cast<double>(d.dlg.FileList()->Rows().size());
+  state.counters["rows"] = static_cast<double>(d.dlg.fileList()->rows().size());
 }
 
 void TypedCharacter(benchmark::State& state) {
   Dialog& d = TheDialog();
-  QLineEdit* field = d.dlg.OrgNrField();
+  QLineEdit* field = d.dlg.orgNrField();
   field->setFocus();
   field->clear();
   QApplication::processEvents();
@@ -164,7 +164,7 @@ void TypedCharacter(benchmark::State& state) {
   for (auto _ : state) {
     Key(field, Qt::Key_5, QStringLiteral("5"));
     WaitForRows(d.dlg);
-    rows = d.dlg.FileList()->Rows().size();
+    rows = d.dlg.fileList()->rows().size();
     state.PauseTiming();
     Key(field, Qt::Key_Backspace, QString());
     WaitForRows(d.dlg);
@@ -181,7 +181,7 @@ void KeystrokeEcho(benchmark::State& state, EchoDialog* d) {
     state.SkipWithError("the slow file system cannot be mounted here");
     return;
   }
-  QLineEdit* field = d->dlg.OrgNrField();
+  QLineEdit* field = d->dlg.orgNrField();
   field->clear();
   QApplication::processEvents();
   bool reading = true;
@@ -189,7 +189,7 @@ void KeystrokeEcho(benchmark::State& state, EchoDialog* d) {
     Key(field, Qt::Key_5, QStringLiteral("5"));
     QApplication::processEvents();  // the field painted
     state.PauseTiming();
-    reading = reading && d->dlg.Reading();
+    reading = reading && d->dlg.reading();
     Key(field, Qt::Key_Backspace, QString());
     QApplication::processEvents();
     state.ResumeTiming();
@@ -237,11 +237,11 @@ void StartShown(benchmark::State& state, const config::SettingsSource* settings)
   FixedChooser chooser;
   bool empty_field = true;
   for (auto _ : state) {
-    qt::CVORANTDlg dlg(*settings, messages, chooser);
+    qt::MainDialog dlg(*settings, messages, chooser);
     dlg.show();
     QApplication::processEvents();  // shown and painted
     state.PauseTiming();
-    empty_field = empty_field && (dlg.FolderField()->text().isEmpty() || !dlg.Reading());
+    empty_field = empty_field && (dlg.folderField()->text().isEmpty() || !dlg.reading());
     dlg.reject();
     state.ResumeTiming();
   }

@@ -1,7 +1,8 @@
 // What the main dialog decides, whichever toolkit draws it, as plain
-// functions and constants: the list's columns, the chooser's title, the
-// folder it starts in, the filter as bytes and the message an adaptation
-// leads to. dialog/sequence.h puts them in order over time.
+// functions and constants: the caption, the list's columns, the chooser's
+// title, the filter as bytes and the message an adaptation leads to. The
+// folder it starts in is config::DefaultFolder, as for vorant-cli. dialog/sequence.h puts them in
+// order over time.
 #pragma once
 
 #include <array>
@@ -9,27 +10,38 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings_source.h"
+#include "dialog/templates.h"
 #include "eskd/adapt.h"
+#include "eskd/listing.h"
 
 namespace dialog {
 
-// The list's columns, in order: heading (UTF-8) and width in pixels.
+// The caption of the main window and of every message box.
+inline constexpr std::string_view kCaption = MAIN_CAPTION;
+
+// How a cell's bytes become text on the screen: a file name as the system
+// decodes file names, text from inside a file as Windows-1252.
+enum class CellText { kFileName, kWindows1252 };
+
+// The list's columns, in order: heading (UTF-8), width in pixels of a
+// 96-DPI screen, and the field of the row the column shows.
 struct Column {
   std::string_view heading;
   int width;
+  std::string eskd::FileRow::*cell;
+  CellText text;
 };
 inline constexpr std::array<Column, 4> kColumns = {{
-    {"Filnamn", 280},
-    {"Org.nr.", 80},
-    {"Period", 50},
-    {"Status", 75},
+    {"Filnamn", 280, &eskd::FileRow::name, CellText::kFileName},
+    {"Org.nr.", 80, &eskd::FileRow::orgNr, CellText::kWindows1252},
+    {"Period", 50, &eskd::FileRow::period, CellText::kWindows1252},
+    {"Status", 75, &eskd::FileRow::status, CellText::kWindows1252},
 }};
 
 // The folder chooser's title; it opens at the current folder.
 inline constexpr std::string_view kBrowseTitle = "Öppna katalog med eSKD-filer som ska anpassas.";
 
-// Every message box has the caption eskd::kCaption and one OK button.
+// Every message box has the caption kCaption and one OK button.
 enum class MessageIcon { kNone, kInformation };
 
 struct Message {
@@ -38,12 +50,6 @@ struct Message {
 
   friend bool operator==(const Message&, const Message&) = default;
 };
-
-// The folder the dialog starts in, as a native path: the drive root,
-// replaced by what the App Paths entry leads to, replaced in turn by what
-// the profile files of the Windows folder name. Each stage may ask the file
-// system whether a folder exists, so this may wait as long as a share does.
-std::string StartFolder(const config::SettingsSource& settings);
 
 // The filter as the files spell organisation numbers (Windows-1252), from
 // the field's text (UTF-8), or nothing when the text holds a character that

@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/default_folder.h"
 #include "config/settings_source.h"
 #include "dialog/behaviour.h"
 #include "eskd/adapt.h"
@@ -86,7 +87,7 @@ class View {
 
 // The work that touches the file system, replaceable for tests.
 struct Work {
-  std::function<std::string(const config::SettingsSource&)> start_folder = StartFolder;
+  std::function<std::string(const config::SettingsSource&)> start_folder = config::DefaultFolder;
   std::function<std::vector<eskd::FileRow>(const std::string& folder, const std::string& filter,
                                            const eskd::CancelFlag& cancel)>
       list =

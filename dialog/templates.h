@@ -1,8 +1,9 @@
 // The dialog templates, written once: the About box (100), the main dialog
-// (102) and the box F1 opens (103), with their numbers, the places and sizes of their controls
-// in dialog units (x, y, width, height) and their texts. The Windows
-// resource script builds its templates from this file, and the Qt dialog
-// places its widgets by it, so that both dialogs are the same.
+// (102) and the Windows dialog's help box (103), with their numbers, the
+// places and sizes of their controls in dialog units (x, y, width, height)
+// and their texts. The Windows resource script builds its templates from
+// this file, and the Qt dialogs place their widgets by it, so that both
+// dialogs are the same.
 //
 // The resource compiler reads this file through the C preprocessor: only
 // #define lines with numbers and UTF-8 string literals belong here.
@@ -57,7 +58,8 @@
 #define ABOUT_OK_TEXT "OK"
 #define ABOUT_OK_RECT 218, 7, 50, 14
 
-// Dialog 103, the help F1 shows over either dialog. Its text is laid out
+// Dialog 103, the help F1 shows over the Windows dialogs (the Qt dialogs
+// show the same caption and text in a message box). Its text is laid out
 // when it opens: the box takes the size of the text's longest line and
 // lines, and keeps these margins; the OK button sits centred below.
 #define IDD_HELP 103

@@ -5,9 +5,6 @@
 
 namespace eskd {
 
-inline constexpr std::string_view kCaption =
-    "Anpassa filer för elektronisk skattedeklaration (eSKD)";
-
 inline constexpr std::string_view kVersionText = VORANT_VERSION;
 
 // The status cell of a row.

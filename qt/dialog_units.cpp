@@ -15,7 +15,7 @@ int Scale(int units, int base, int divisor) {
 
 }  // namespace
 
-DialogUnits DialogUnits::ForFont(const QFont& font) {
+DialogUnits DialogUnits::forFont(const QFont& font) {
   const QFontMetrics metrics(font);
   static const QString kLetters =
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -23,18 +23,18 @@ DialogUnits DialogUnits::ForFont(const QFont& font) {
   return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
-int DialogUnits::X(int units) const { return Scale(units, char_width, 4); }
-int DialogUnits::Y(int units) const { return Scale(units, char_height, 8); }
+int DialogUnits::x(int units) const { return Scale(units, char_width, 4); }
+int DialogUnits::y(int units) const { return Scale(units, char_height, 8); }
 
-QRect DialogUnits::Rect(int x, int y, int w, int h) const {
+QRect DialogUnits::rect(int left, int top, int width, int height) const {
   // Both edges are converted, as a template's rectangles are, so that
   // neighbouring controls meet without a gap from rounding.
-  return {X(x), Y(y), X(x + w) - X(x), Y(y + h) - Y(y)};
+  return {x(left), y(top), x(left + width) - x(left), y(top + height) - y(top)};
 }
 
-QSize DialogUnits::Size(int w, int h) const { return {X(w), Y(h)}; }
+QSize DialogUnits::size(int width, int height) const { return {x(width), y(height)}; }
 
-QFont DialogFont() {
+QFont dialogFont() {
   QFont font(QStringLiteral("MS Sans Serif"), 8);
   if (QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) == 0) return font;
   font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -16,17 +16,17 @@ struct DialogUnits {
 
   // The units of `font`. The average width is that of the 52 Latin letters,
   // as dialog layouts have always measured it.
-  static DialogUnits ForFont(const QFont& font);
+  static DialogUnits forFont(const QFont& font);
 
-  int X(int units) const;  // rounded to the nearest pixel, halves away from zero
-  int Y(int units) const;
-  QRect Rect(int x, int y, int w, int h) const;  // a control's place
+  int x(int units) const;  // rounded to the nearest pixel, halves away from zero
+  int y(int units) const;
+  QRect rect(int left, int top, int width, int height) const;  // a control's place
   // A window's client size.
-  QSize Size(int w, int h) const;
+  QSize size(int width, int height) const;
 };
 
 // The dialogs' font: 8-point "MS Sans Serif" where it is installed, else
 // the desktop's own font at 8 points.
-QFont DialogFont();
+QFont dialogFont();
 
 }  // namespace qt

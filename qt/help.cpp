@@ -4,12 +4,12 @@
 
 namespace qt {
 
-QString HelpCaption() {
+QString helpCaption() {
   return QString::fromUtf8(dialog::kHelpCaption.data(),
                            static_cast<qsizetype>(dialog::kHelpCaption.size()));
 }
 
-QString HelpText() {
+QString helpText() {
   const std::string& text = dialog::HelpText();
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -5,7 +5,7 @@
 
 namespace qt {
 
-QString HelpCaption();
-QString HelpText();
+QString helpCaption();
+QString helpText();
 
 }  // namespace qt

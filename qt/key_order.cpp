@@ -36,7 +36,7 @@ bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
       if (!widget || !widget->isWindow() || holding_) break;
       holding_ = true;
       QMetaObject::invokeMethod(
-          this, [this] { HoldInputUntilTheBoxHasFocus(); }, Qt::QueuedConnection);
+          this, [this] { holdInputUntilTheBoxHasFocus(); }, Qt::QueuedConnection);
       break;
     }
     default: break;
@@ -44,7 +44,7 @@ bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void KeyOrder::HoldInputUntilTheBoxHasFocus() {
+void KeyOrder::holdInputUntilTheBoxHasFocus() {
   const QPointer<QWindow> box = QGuiApplication::modalWindow();
   if (box && box->isVisible() && QGuiApplication::focusWindow() != box) {
     // Painting, the window manager's answers and posted work go on; keys

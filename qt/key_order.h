@@ -35,7 +35,7 @@ class KeyOrder : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void HoldInputUntilTheBoxHasFocus();
+  void holdInputUntilTheBoxHasFocus();
   bool holding_ = false;
 };
 

@@ -1,7 +1,7 @@
-#include "qt/vorant_app.h"
+// vorant: the main dialog, run once; the program ends when it closes.
+#include "qt/application.h"
 
 int main(int argc, char** argv) {
-  qt::CVORANTApp application(argc, argv);
-  if (application.InitInstance()) return application.exec();
-  return 0;
+  qt::Application application(argc, argv);
+  return application.run();
 }

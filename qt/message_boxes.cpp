@@ -12,7 +12,7 @@
 
 namespace qt {
 
-QStringList BreakLines(const QString& text, const QFont& font, int max_width) {
+QStringList breakLines(const QString& text, const QFont& font, int max_width) {
   QStringList lines;
   for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
     QTextLayout layout(paragraph, font);
@@ -36,7 +36,7 @@ QStringList BreakLines(const QString& text, const QFont& font, int max_width) {
   return lines;
 }
 
-void QtMessageBoxes::Show(QWidget* owner, const QString& caption, const QString& text,
+void QtMessageBoxes::show(QWidget* owner, const QString& caption, const QString& text,
                           MessageIcon icon) {
   // Qt's own message box wraps every line longer than about 500 pixels at
   // its spaces and cuts a word that is wider still; a long file name then
@@ -82,7 +82,7 @@ void QtMessageBoxes::Show(QWidget* owner, const QString& caption, const QString&
   const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box) + 16;
   const int max_width =
       screen->availableGeometry().width() - margins.left() - margins.right() - icon_width - frame;
-  label->setText(BreakLines(text, label->font(), max_width).join(QLatin1Char('\n')));
+  label->setText(breakLines(text, label->font(), max_width).join(QLatin1Char('\n')));
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   buttons->button(QDialogButtonBox::Ok)->setFocus();
   box.exec();

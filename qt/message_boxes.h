@@ -19,7 +19,7 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // Shows `text` in a box owned by `owner` with one OK button and returns
   // when the user has closed it.
-  virtual void Show(QWidget* owner, const QString& caption, const QString& text,
+  virtual void show(QWidget* owner, const QString& caption, const QString& text,
                     MessageIcon icon) = 0;
 };
 
@@ -27,12 +27,12 @@ class MessageBoxes {
 // the screen is wide enough for it, so a file name is always seen whole.
 class QtMessageBoxes : public MessageBoxes {
  public:
-  void Show(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) override;
+  void show(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) override;
 };
 
 // The lines of `text` in `font` when no line may be wider than `max_width`
 // pixels: each line of the text as it is when it fits; a longer one is
 // broken at spaces, and inside a word only where that word alone is wider.
-QStringList BreakLines(const QString& text, const QFont& font, int max_width);
+QStringList breakLines(const QString& text, const QFont& font, int max_width);
 
 }  // namespace qt

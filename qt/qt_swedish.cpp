@@ -20,10 +20,10 @@ constexpr Sibling kSiblings[] = {
 
 }  // namespace
 
-bool QtSwedish::Load() {
+bool QtSwedish::loadCatalogue() {
   // "qt_sv" is the only Swedish catalogue Qt 6.4 ships.
-  return load(QLocale(QLocale::Swedish, QLocale::Sweden), QStringLiteral("qt"), QStringLiteral("_"),
-              QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  return QTranslator::load(QLocale(QLocale::Swedish, QLocale::Sweden), QStringLiteral("qt"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 QString QtSwedish::translate(const char* context, const char* source_text,

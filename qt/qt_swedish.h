@@ -14,7 +14,7 @@ class QtSwedish : public QTranslator {
 
   // Loads the catalogue from Qt's translations folder; false when it is
   // not installed.
-  bool Load();
+  bool loadCatalogue();
 
   // A few texts that the folder chooser shows are missing from the
   // catalogue, while the same thing is there under a sibling text: the top

@@ -4,7 +4,7 @@
 
 namespace qt {
 
-QString DecodeWindows1252(std::string_view bytes) {
+QString decodeWindows1252(std::string_view bytes) {
   // Every character of the code page lies in the Basic Multilingual Plane:
   // one byte, one UTF-16 unit.
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);

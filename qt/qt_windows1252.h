@@ -9,6 +9,6 @@
 namespace qt {
 
 // Every byte gives one character, as text::Cp1252ToCodePoint says.
-QString DecodeWindows1252(std::string_view bytes);
+QString decodeWindows1252(std::string_view bytes);
 
 }  // namespace qt

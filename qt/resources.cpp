@@ -8,7 +8,7 @@ static void InitResources() { Q_INIT_RESOURCE(vorant); }
 
 namespace qt {
 
-QIcon ProgramIcon() {
+QIcon programIcon() {
   static const bool initialised = (InitResources(), true);
   (void)initialised;
   // Drawn from the SVG, sharp at every size and screen scale, where Qt's

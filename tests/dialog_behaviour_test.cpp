@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/default_folder.h"
 #include "dialog/behaviour.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
@@ -193,7 +194,7 @@ struct Window {
   dialog::Sequence sequence;
 };
 
-TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
+TEST(DialogBehaviour, StartsInTheDefaultFolder) {
   struct Case {
     const char* what;
     bool app_paths;                     // the App Paths entry leads to D:\Data
@@ -216,7 +217,7 @@ TEST(DialogBehaviour, StartFolderIsTheDriveRootUnlessAStageFindsOne) {
     }
     if (!c.windows_ini.empty()) settings.company_paths["lumobok.ini"] = c.windows_ini;
     settings.existing.insert(c.existing.begin(), c.existing.end());
-    EXPECT_EQ(dialog::StartFolder(settings), c.folder);
+    EXPECT_EQ(config::DefaultFolder(settings), c.folder);
 
     // The sequence lists that folder, and shows it with the rows.
     std::vector<std::string> listed;

@@ -1,7 +1,7 @@
 // The main dialog as a screen reader reads it in the process, through
 // QAccessible: every control has a name, the rows are read cell by cell
 // with their headings, and the selected row says so.
-#include "qt/vorant_dlg.h"
+#include "qt/main_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +39,13 @@ class AccessibilityTest : public ::testing::Test {
     folder_.Write("b.xml", EskdFile("6.0", "212000-1355", "201412"));
     settings_.native["C:\\"] = folder_.path();
     settings_.native_otherwise = "/nonexistent";
-    dialog_ = std::make_unique<qt::CVORANTDlg>(settings_, messages_, chooser_);
+    dialog_ = std::make_unique<qt::MainDialog>(settings_, messages_, chooser_);
     dialog_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog_->Reading(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog_->reading(); }, 20000));
     // The view lays its rows out when it next takes its events, as it does
     // before a reader asks.
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog_->FileList());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog_->fileList());
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->tableInterface()->rowCount() == 2; }, 2000));
   }
 
@@ -65,7 +65,7 @@ class AccessibilityTest : public ::testing::Test {
   FakeSettings settings_;
   SilentMessages messages_;
   testing_fixture::FakeChooser chooser_;
-  std::unique_ptr<qt::CVORANTDlg> dialog_;
+  std::unique_ptr<qt::MainDialog> dialog_;
 };
 
 TEST_F(AccessibilityTest, EachControlIsNamedAsAReaderShouldSayIt) {
@@ -74,12 +74,12 @@ TEST_F(AccessibilityTest, EachControlIsNamedAsAReaderShouldSayIt) {
     QString name;
     QAccessible::Role role;
   } cases[] = {
-      {dialog_->FolderField(), QStringLiteral("Sökväg till eSKD-filer"), QAccessible::EditableText},
-      {dialog_->BrowseButton(), QStringLiteral("Bläddra..."), QAccessible::Button},
-      {dialog_->OrgNrField(), QStringLiteral("Organisationsnr:"), QAccessible::EditableText},
-      {dialog_->FileList(), QStringLiteral("eSKD-filer"), QAccessible::Tree},
-      {dialog_->AdaptButton(), QStringLiteral("Anpassa eSKD-fil"), QAccessible::Button},
-      {dialog_->CloseButton(), QStringLiteral("Stäng"), QAccessible::Button},
+      {dialog_->folderField(), QStringLiteral("Sökväg till eSKD-filer"), QAccessible::EditableText},
+      {dialog_->browseButton(), QStringLiteral("Bläddra..."), QAccessible::Button},
+      {dialog_->orgNrField(), QStringLiteral("Organisationsnr:"), QAccessible::EditableText},
+      {dialog_->fileList(), QStringLiteral("eSKD-filer"), QAccessible::Tree},
+      {dialog_->adaptButton(), QStringLiteral("Anpassa eSKD-fil"), QAccessible::Button},
+      {dialog_->closeButton(), QStringLiteral("Stäng"), QAccessible::Button},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -92,7 +92,7 @@ TEST_F(AccessibilityTest, EachControlIsNamedAsAReaderShouldSayIt) {
   // The filter's label names it and still shows the template's text.
   auto* label = dialog_->findChild<QLabel*>();
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->buddy(), dialog_->OrgNrField());
+  EXPECT_EQ(label->buddy(), dialog_->orgNrField());
   EXPECT_EQ(label->text(), QStringLiteral("Organisationsnr:"));
 }
 
@@ -123,7 +123,7 @@ TEST_F(AccessibilityTest, NothingInTheWholeTreeAReaderStopsAtIsNameless) {
 }
 
 TEST_F(AccessibilityTest, RowsAreReadAsFourCellsWithTheirHeadingsAndTheSelectedOneSaysSo) {
-  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog_->FileList());
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog_->fileList());
   ASSERT_NE(list, nullptr);
   QAccessibleTableInterface* table = list->tableInterface();
   ASSERT_NE(table, nullptr);
@@ -133,8 +133,8 @@ TEST_F(AccessibilityTest, RowsAreReadAsFourCellsWithTheirHeadingsAndTheSelectedO
   const QStringList rows[] = {{"a.xml", "556677-8899", "201412", "FEL"},
                               {"b.xml", "212000-1355", "201412", "OK"}};
 
-  dialog_->FileList()->selectionModel()->select(
-      dialog_->FileList()->Model().index(1, 0),
+  dialog_->fileList()->selectionModel()->select(
+      dialog_->fileList()->listModel().index(1, 0),
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   for (int row = 0; row < 2; ++row) {
     for (int column = 0; column < 4; ++column) {
@@ -151,7 +151,7 @@ TEST_F(AccessibilityTest, RowsAreReadAsFourCellsWithTheirHeadingsAndTheSelectedO
   EXPECT_EQ(table->selectedRows(), QList<int>{1});
 
   // A refresh takes the selection away; the reader hears no row selected.
-  dialog_->FileList()->SetRows(dialog_->FileList()->Rows());
+  dialog_->fileList()->setRows(dialog_->fileList()->rows());
   EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2; }, 2000));
   EXPECT_TRUE(table->selectedRows().isEmpty());
   EXPECT_FALSE(table->cellAt(1, 0)->state().selected);

@@ -1,6 +1,6 @@
 // The main dialog from the keyboard alone: the tab order, and the keys that
 // close it where no window manager takes them.
-#include "qt/vorant_dlg.h"
+#include "qt/main_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "qt/about_dlg.h"
-#include "qt/dir_dialog.h"
+#include "qt/about_dialog.h"
+#include "qt/folder_dialog.h"
 #include "qt/key_order.h"
 #include "qt/message_boxes.h"
 #include "tests/qt_test_app.h"
@@ -39,11 +39,11 @@ class DialogKeysTest : public ::testing::Test {
   }
 
   void Open() {
-    dialog_ = std::make_unique<qt::CVORANTDlg>(settings_, messages_, chooser_);
+    dialog_ = std::make_unique<qt::MainDialog>(settings_, messages_, chooser_);
     dialog_->show();
     dialog_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->Reading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->reading(); }, 20000));
   }
 
   // A key as the window gets it from the system: to the focused control,
@@ -56,14 +56,14 @@ class DialogKeysTest : public ::testing::Test {
   FakeSettings settings_;
   SilentMessages messages_;
   testing_fixture::FakeChooser chooser_;
-  std::unique_ptr<qt::CVORANTDlg> dialog_;
+  std::unique_ptr<qt::MainDialog> dialog_;
 };
 
 TEST_F(DialogKeysTest, TabAndShiftTabWalkEveryControlInTemplateOrder) {
   Open();
-  const std::vector<QWidget*> order = {dialog_->FolderField(), dialog_->BrowseButton(),
-                                       dialog_->OrgNrField(),  dialog_->FileList(),
-                                       dialog_->AdaptButton(), dialog_->CloseButton()};
+  const std::vector<QWidget*> order = {dialog_->folderField(), dialog_->browseButton(),
+                                       dialog_->orgNrField(),  dialog_->fileList(),
+                                       dialog_->adaptButton(), dialog_->closeButton()};
   ASSERT_EQ(QApplication::focusWidget(), order.front());
   for (std::size_t i = 1; i <= order.size(); ++i) {
     Press(Qt::Key_Tab);
@@ -75,13 +75,13 @@ TEST_F(DialogKeysTest, TabAndShiftTabWalkEveryControlInTemplateOrder) {
         << "Shift+Tab " << i;
   }
   // In the list the arrow keys reach the rows; Tab leaves it again.
-  dialog_->FileList()->setFocus(Qt::TabFocusReason);
+  dialog_->fileList()->setFocus(Qt::TabFocusReason);
   Press(Qt::Key_Down);
-  EXPECT_EQ(dialog_->FileList()->SelectedRow(), 0);
+  EXPECT_EQ(dialog_->fileList()->selectedRow(), 0);
   Press(Qt::Key_Down);
-  EXPECT_EQ(dialog_->FileList()->SelectedRow(), 1);
+  EXPECT_EQ(dialog_->fileList()->selectedRow(), 1);
   Press(Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), dialog_->AdaptButton());
+  EXPECT_EQ(QApplication::focusWidget(), dialog_->adaptButton());
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_EQ(messages_.shown, 0);
 }
@@ -89,21 +89,21 @@ TEST_F(DialogKeysTest, TabAndShiftTabWalkEveryControlInTemplateOrder) {
 TEST_F(DialogKeysTest, AltF4ClosesAsEscapeDoesFromEveryControl) {
   struct Case {
     const char* what;
-    QWidget* (*focus)(const qt::CVORANTDlg&);
+    QWidget* (*focus)(const qt::MainDialog&);
     Qt::KeyboardModifiers modifiers;
     bool closes;
   } cases[] = {
       {"Alt+F4 in the folder field",
-       [](const qt::CVORANTDlg& d) -> QWidget* { return d.FolderField(); }, Qt::AltModifier, true},
-      {"Alt+F4 in the filter", [](const qt::CVORANTDlg& d) -> QWidget* { return d.OrgNrField(); },
+       [](const qt::MainDialog& d) -> QWidget* { return d.folderField(); }, Qt::AltModifier, true},
+      {"Alt+F4 in the filter", [](const qt::MainDialog& d) -> QWidget* { return d.orgNrField(); },
        Qt::AltModifier, true},
-      {"Alt+F4 in the list", [](const qt::CVORANTDlg& d) -> QWidget* { return d.FileList(); },
+      {"Alt+F4 in the list", [](const qt::MainDialog& d) -> QWidget* { return d.fileList(); },
        Qt::AltModifier, true},
-      {"Alt+F4 on a button", [](const qt::CVORANTDlg& d) -> QWidget* { return d.AdaptButton(); },
+      {"Alt+F4 on a button", [](const qt::MainDialog& d) -> QWidget* { return d.adaptButton(); },
        Qt::AltModifier, true},
-      {"F4 alone", [](const qt::CVORANTDlg& d) -> QWidget* { return d.FileList(); }, Qt::NoModifier,
+      {"F4 alone", [](const qt::MainDialog& d) -> QWidget* { return d.fileList(); }, Qt::NoModifier,
        false},
-      {"Ctrl+Alt+F4", [](const qt::CVORANTDlg& d) -> QWidget* { return d.OrgNrField(); },
+      {"Ctrl+Alt+F4", [](const qt::MainDialog& d) -> QWidget* { return d.orgNrField(); },
        Qt::ControlModifier | Qt::AltModifier, false},
   };
   for (const Case& c : cases) {
@@ -126,19 +126,19 @@ TEST_F(DialogKeysTest, AltF4ClosesTheAboutBoxAndLeavesTheDialogOpen) {
   // Sent once the box is open; a box that stayed open is closed after a
   // while so that the test ends and fails.
   QTimer::singleShot(100, [&] {
-    if (auto* about = qobject_cast<qt::CAboutDlg*>(QApplication::activeModalWidget())) {
+    if (auto* about = qobject_cast<qt::AboutDialog*>(QApplication::activeModalWidget())) {
       QTest::keyClick(about->windowHandle(), Qt::Key_F4, Qt::AltModifier);
       pressed = true;
     }
   });
   bool forced = false;
   QTimer::singleShot(3000, [&] {
-    if (auto* about = qobject_cast<qt::CAboutDlg*>(QApplication::activeModalWidget())) {
+    if (auto* about = qobject_cast<qt::AboutDialog*>(QApplication::activeModalWidget())) {
       forced = true;
       about->reject();
     }
   });
-  dialog_->OnSysCommand(qt::kIdmAbout);
+  dialog_->systemCommand(qt::kAboutCommand);
   EXPECT_TRUE(pressed);
   EXPECT_FALSE(forced);
   EXPECT_TRUE(dialog_->isVisible());
@@ -166,7 +166,7 @@ TEST_F(DialogKeysTest, EveryAccessKeyActsAtOnce) {
   EXPECT_EQ(messages_.shown, 1);
 
   // The About box and the message boxes (the help is one) have none.
-  qt::CAboutDlg about(dialog_.get());
+  qt::AboutDialog about(dialog_.get());
   EXPECT_TRUE(AccessKeys(about).empty());
   std::vector<QKeySequence> box_keys{QKeySequence(Qt::Key_Space)};
   QTimer::singleShot(0, [&] {
@@ -175,7 +175,7 @@ TEST_F(DialogKeysTest, EveryAccessKeyActsAtOnce) {
     box_keys = AccessKeys(*box);
     box->close();
   });
-  qt::QtMessageBoxes().Show(dialog_.get(), QStringLiteral("Rubrik"), QStringLiteral("Text"),
+  qt::QtMessageBoxes().show(dialog_.get(), QStringLiteral("Rubrik"), QStringLiteral("Text"),
                             qt::MessageIcon::kInformation);
   EXPECT_TRUE(box_keys.empty());
 

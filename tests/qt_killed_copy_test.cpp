@@ -16,9 +16,9 @@
 #include <system_error>
 #include <vector>
 
+#include "qt/file_list.h"
+#include "qt/main_dialog.h"
 #include "qt/message_boxes.h"
-#include "qt/my_list.h"
-#include "qt/vorant_dlg.h"
 #include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
@@ -32,7 +32,7 @@ using testing_fixture::TempDir;
 
 class NoMessages : public qt::MessageBoxes {
  public:
-  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
+  void show(QWidget*, const QString&, const QString&, qt::MessageIcon) override {}
 };
 
 // The entries of `folder` other than "a.xml", one word each.
@@ -79,13 +79,13 @@ class FuseMount {
   settings.native_otherwise = "/nonexistent";
   NoMessages messages;
   testing_fixture::FakeChooser chooser;
-  qt::CVORANTDlg dialog(settings, messages, chooser);
+  qt::MainDialog dialog(settings, messages, chooser);
   dialog.show();
-  if (!QTest::qWaitFor([&] { return dialog.FileList()->Rows().size() == 1; }, 60000)) ::_exit(3);
-  dialog.FileList()->selectionModel()->select(
-      dialog.FileList()->Model().index(0, 0),
+  if (!QTest::qWaitFor([&] { return dialog.fileList()->rows().size() == 1; }, 60000)) ::_exit(3);
+  dialog.fileList()->selectionModel()->select(
+      dialog.fileList()->listModel().index(0, 0),
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  QTest::mouseClick(dialog.AdaptButton(), Qt::LeftButton);
+  QTest::mouseClick(dialog.adaptButton(), Qt::LeftButton);
   ::_exit(0);
 }
 

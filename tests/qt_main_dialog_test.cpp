@@ -1,4 +1,4 @@
-#include "qt/vorant_dlg.h"
+#include "qt/main_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@
 #include "dialog/templates.h"
 #include "eskd/adapt.h"
 #include "eskd/texts.h"
-#include "qt/about_dlg.h"
+#include "qt/about_dialog.h"
 #include "qt/dialog_units.h"
 #include "qt/help.h"
 #include "tests/qt_test_app.h"
@@ -45,7 +45,7 @@ using testing_fixture::EskdFile;
 using testing_fixture::FakeSettings;
 using testing_fixture::TempDir;
 
-const QString kCaption = QString::fromUtf8(eskd::kCaption.data(), eskd::kCaption.size());
+const QString kCaption = QString::fromUtf8(dialog::kCaption.data(), dialog::kCaption.size());
 
 class RecordingMessages : public qt::MessageBoxes {
  public:
@@ -55,7 +55,7 @@ class RecordingMessages : public qt::MessageBoxes {
     qt::MessageIcon icon;
   };
   std::vector<Shown> shown;
-  void Show(QWidget* owner, const QString& caption, const QString& text,
+  void show(QWidget* owner, const QString& caption, const QString& text,
             qt::MessageIcon icon) override {
     shown.push_back({owner, caption, text, icon});
   }
@@ -84,8 +84,8 @@ class MainDialogTest : public ::testing::Test {
   }
 
   void Construct() {
-    dialog_ = std::make_unique<qt::CVORANTDlg>(settings_, messages_, chooser_);
-    QObject::connect(&dialog_->FileList()->Model(), &QAbstractItemModel::modelReset,
+    dialog_ = std::make_unique<qt::MainDialog>(settings_, messages_, chooser_);
+    QObject::connect(&dialog_->fileList()->listModel(), &QAbstractItemModel::modelReset,
                      [this] { ++refreshes_; });
   }
 
@@ -100,21 +100,21 @@ class MainDialogTest : public ::testing::Test {
   // Lets the window take its messages until the read in progress has put
   // its rows into the list.
   void WaitForRows() {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->Reading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->reading(); }, 20000));
   }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const eskd::FileRow& row : dialog_->FileList()->Rows()) names.push_back(row.name);
+    for (const eskd::FileRow& row : dialog_->fileList()->rows()) names.push_back(row.name);
     return names;
   }
 
   void Select(const std::string& name) {
-    const auto& rows = dialog_->FileList()->Rows();
+    const auto& rows = dialog_->fileList()->rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].name == name) {
-        dialog_->FileList()->selectionModel()->select(
-            dialog_->FileList()->Model().index(static_cast<int>(i), 0),
+        dialog_->fileList()->selectionModel()->select(
+            dialog_->fileList()->listModel().index(static_cast<int>(i), 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return;
       }
@@ -126,7 +126,7 @@ class MainDialogTest : public ::testing::Test {
   FakeSettings settings_;
   RecordingMessages messages_;
   FakeChooser chooser_;
-  std::unique_ptr<qt::CVORANTDlg> dialog_;
+  std::unique_ptr<qt::MainDialog> dialog_;
   int refreshes_ = 0;
 };
 
@@ -165,39 +165,39 @@ TEST_F(MainDialogTest, StartListsOnceFromTheFolderOfTheLastStageThatFoundOne) {
     Construct();
     // Both stages are looked up once the window shows, off its thread:
     // the folder field stays empty until folder and rows come together.
-    EXPECT_EQ(dialog_->Folder(), "");
+    EXPECT_EQ(dialog_->folder(), "");
     dialog_->show();
-    EXPECT_EQ(dialog_->FolderField()->text(), "");
+    EXPECT_EQ(dialog_->folderField()->text(), "");
     EXPECT_EQ(refreshes_, 0);
-    QObject::connect(&dialog_->FileList()->Model(), &QAbstractItemModel::modelReset,
-                     [this] { EXPECT_FALSE(dialog_->FolderField()->text().isEmpty()); });
+    QObject::connect(&dialog_->fileList()->listModel(), &QAbstractItemModel::modelReset,
+                     [this] { EXPECT_FALSE(dialog_->folderField()->text().isEmpty()); });
     Open();
     EXPECT_EQ(refreshes_, 1);
-    EXPECT_EQ(dialog_->Folder(), c.shown);
-    EXPECT_EQ(dialog_->FolderField()->text().toStdString(), c.shown);
+    EXPECT_EQ(dialog_->folder(), c.shown);
+    EXPECT_EQ(dialog_->folderField()->text().toStdString(), c.shown);
     EXPECT_EQ(Names(), c.names);
-    EXPECT_EQ(dialog_->focusWidget(), dialog_->FolderField());
+    EXPECT_EQ(dialog_->focusWidget(), dialog_->folderField());
   }
 }
 
 TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
   Open();
-  const qt::DialogUnits du = qt::DialogUnits::ForFont(dialog_->font());
+  const qt::DialogUnits du = qt::DialogUnits::forFont(dialog_->font());
   // Every child in creation order, which is the template's order.
   struct Control {
     const char* kind;
     QRect place;
     const char* text;  // nullptr: a field without a text of its own
   } controls[] = {
-      {"QGroupBox", du.Rect(MAIN_FOLDER_GROUP_RECT), MAIN_FOLDER_GROUP_TEXT},
-      {"QLineEdit", du.Rect(MAIN_FOLDER_RECT), nullptr},
-      {"QPushButton", du.Rect(MAIN_BROWSE_RECT), MAIN_BROWSE_TEXT},
-      {"QGroupBox", du.Rect(MAIN_FILTER_GROUP_RECT), MAIN_FILTER_GROUP_TEXT},
-      {"QLabel", du.Rect(MAIN_ORGNR_LABEL_RECT), MAIN_ORGNR_LABEL_TEXT},
-      {"QLineEdit", du.Rect(MAIN_ORGNR_RECT), nullptr},
-      {"qt::CMyList", du.Rect(MAIN_FILELIST_RECT), nullptr},
-      {"QPushButton", du.Rect(MAIN_ADAPT_RECT), MAIN_ADAPT_TEXT},
-      {"QPushButton", du.Rect(MAIN_CLOSE_RECT), MAIN_CLOSE_TEXT},
+      {"QGroupBox", du.rect(MAIN_FOLDER_GROUP_RECT), MAIN_FOLDER_GROUP_TEXT},
+      {"QLineEdit", du.rect(MAIN_FOLDER_RECT), nullptr},
+      {"QPushButton", du.rect(MAIN_BROWSE_RECT), MAIN_BROWSE_TEXT},
+      {"QGroupBox", du.rect(MAIN_FILTER_GROUP_RECT), MAIN_FILTER_GROUP_TEXT},
+      {"QLabel", du.rect(MAIN_ORGNR_LABEL_RECT), MAIN_ORGNR_LABEL_TEXT},
+      {"QLineEdit", du.rect(MAIN_ORGNR_RECT), nullptr},
+      {"qt::FileList", du.rect(MAIN_FILELIST_RECT), nullptr},
+      {"QPushButton", du.rect(MAIN_ADAPT_RECT), MAIN_ADAPT_TEXT},
+      {"QPushButton", du.rect(MAIN_CLOSE_RECT), MAIN_CLOSE_TEXT},
   };
   const QList<QWidget*> children = dialog_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(controls)));
@@ -214,38 +214,38 @@ TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
     if (auto* button = qobject_cast<QPushButton*>(child)) shown = button->text();
     EXPECT_EQ(shown, QString::fromUtf8(c.text));
   }
-  EXPECT_EQ(dialog_->FolderField(), children[1]);
-  EXPECT_EQ(dialog_->OrgNrField(), children[5]);
-  EXPECT_EQ(dialog_->size(), du.Size(MAIN_SIZE));
+  EXPECT_EQ(dialog_->folderField(), children[1]);
+  EXPECT_EQ(dialog_->orgNrField(), children[5]);
+  EXPECT_EQ(dialog_->size(), du.size(MAIN_SIZE));
   EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
   EXPECT_FALSE(dialog_->windowFlags() &
                (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(dialog_->windowTitle(), kCaption);
   EXPECT_FALSE(dialog_->windowIcon().isNull());
-  EXPECT_EQ(dialog_->BrowseButton()->text(), QStringLiteral("&Bläddra..."));
-  EXPECT_EQ(dialog_->AdaptButton()->text(), QStringLiteral("&Anpassa eSKD-fil"));
-  EXPECT_EQ(dialog_->CloseButton()->text(), QStringLiteral("Stäng"));
-  EXPECT_TRUE(dialog_->FolderField()->isReadOnly());
+  EXPECT_EQ(dialog_->browseButton()->text(), QStringLiteral("&Bläddra..."));
+  EXPECT_EQ(dialog_->adaptButton()->text(), QStringLiteral("&Anpassa eSKD-fil"));
+  EXPECT_EQ(dialog_->closeButton()->text(), QStringLiteral("Stäng"));
+  EXPECT_TRUE(dialog_->folderField()->isReadOnly());
 
   std::vector<QWidget*> tab_order;
-  QWidget* w = dialog_->FolderField();
+  QWidget* w = dialog_->folderField();
   do {
     if (w->focusPolicy() & Qt::TabFocus) tab_order.push_back(w);
     w = w->nextInFocusChain();
-  } while (w != dialog_->FolderField());
-  const std::vector<QWidget*> expected = {dialog_->FolderField(), dialog_->BrowseButton(),
-                                          dialog_->OrgNrField(),  dialog_->FileList(),
-                                          dialog_->AdaptButton(), dialog_->CloseButton()};
+  } while (w != dialog_->folderField());
+  const std::vector<QWidget*> expected = {dialog_->folderField(), dialog_->browseButton(),
+                                          dialog_->orgNrField(),  dialog_->fileList(),
+                                          dialog_->adaptButton(), dialog_->closeButton()};
   EXPECT_EQ(tab_order, expected);
 
   const QStringList headings = {"Filnamn", "Org.nr.", "Period", "Status"};
   const int widths[] = {280, 80, 50, 75};
-  ASSERT_EQ(dialog_->FileList()->Model().columnCount(), 4);
+  ASSERT_EQ(dialog_->fileList()->listModel().columnCount(), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(
-        dialog_->FileList()->Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
+        dialog_->fileList()->listModel().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
         headings[i]);
-    EXPECT_EQ(dialog_->FileList()->header()->sectionSize(i), widths[i]);
+    EXPECT_EQ(dialog_->fileList()->header()->sectionSize(i), widths[i]);
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(MainDialogTest, EveryChangeOfTheFilterRefreshesAndTheTwelfthCharacterIsRe
   folder_.Write("b.xml", EskdFile("3.0", "212000-1355", "201412"));
   folder_.Write("c.xml", EskdFile("3.0", "556000-0000", "201412"));
   Open();
-  QLineEdit* filter = dialog_->OrgNrField();
+  QLineEdit* filter = dialog_->orgNrField();
   filter->setFocus();
 
   // Each character starts a read of its own, and the list then shows the
@@ -271,7 +271,7 @@ TEST_F(MainDialogTest, EveryChangeOfTheFilterRefreshesAndTheTwelfthCharacterIsRe
   int refreshes = refreshes_;
   for (const Step& step : steps) {
     QTest::keyClick(filter, step.key);
-    EXPECT_TRUE(dialog_->Reading()) << step.text.toStdString();
+    EXPECT_TRUE(dialog_->reading()) << step.text.toStdString();
     WaitForRows();
     EXPECT_EQ(refreshes_, ++refreshes);
     EXPECT_EQ(filter->text(), step.text);
@@ -293,7 +293,7 @@ TEST_F(MainDialogTest, TypingWhileReadsRunEchoesAtOnceAndShowsOnlyTheLastText) {
   folder_.Write("b.xml", EskdFile("3.0", "212000-1355", "201412"));
   folder_.Write("c.xml", EskdFile("3.0", "556000-0000", "201412"));
   Open();
-  QLineEdit* filter = dialog_->OrgNrField();
+  QLineEdit* filter = dialog_->orgNrField();
   filter->setFocus();
   const int before = refreshes_;
   const std::vector<std::string> shown = Names();
@@ -304,15 +304,15 @@ TEST_F(MainDialogTest, TypingWhileReadsRunEchoesAtOnceAndShowsOnlyTheLastText) {
     // The key is in the field before the next one is sent; the list keeps
     // its rows, with the wait cursor, until the read has ended.
     EXPECT_EQ(filter->text(), typed);
-    EXPECT_TRUE(dialog_->Reading());
+    EXPECT_TRUE(dialog_->reading());
     EXPECT_EQ(Names(), shown);
-    EXPECT_EQ(dialog_->FileList()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(dialog_->fileList()->cursor().shape(), Qt::WaitCursor);
   }
   WaitForRows();
   // One step, with the rows of the last text; the cancelled reads gave none.
   EXPECT_EQ(refreshes_ - before, 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"a.xml"});
-  EXPECT_EQ(dialog_->FileList()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(dialog_->fileList()->cursor().shape(), Qt::ArrowCursor);
   QTest::qWait(50);
   EXPECT_EQ(refreshes_ - before, 1);
 }
@@ -329,13 +329,13 @@ TEST_F(MainDialogTest, PressesDuringAReadActAsWhenInputWaitedForTheRead) {
   } cases[] = {
       // The read clears the selection, so the waiting press finds none.
       {"Anpassa with a row selected",
-       [&] { QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton); },
+       [&] { QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton); },
        {},
        {"Ingen fil vald"},
        0,
        0},
       {"Bläddra",
-       [&] { QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton); },
+       [&] { QTest::mouseClick(dialog_->browseButton(), Qt::LeftButton); },
        {},
        {},
        0,
@@ -344,32 +344,32 @@ TEST_F(MainDialogTest, PressesDuringAReadActAsWhenInputWaitedForTheRead) {
       {"a click on a row",
        [&] {
          const QRect row =
-             dialog_->FileList()->visualRect(dialog_->FileList()->Model().index(1, 0));
-         QTest::mouseClick(dialog_->FileList()->viewport(), Qt::LeftButton, {}, row.center());
+             dialog_->fileList()->visualRect(dialog_->fileList()->listModel().index(1, 0));
+         QTest::mouseClick(dialog_->fileList()->viewport(), Qt::LeftButton, {}, row.center());
        },
        {},
        {},
        0,
        0},
       {"F1",
-       [&] { QTest::keyClick(dialog_->OrgNrField(), Qt::Key_F1); },
-       {qt::HelpText()},
-       {qt::HelpText()},
+       [&] { QTest::keyClick(dialog_->orgNrField(), Qt::Key_F1); },
+       {qt::helpText()},
+       {qt::helpText()},
        0,
        0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    dialog_->OrgNrField()->clear();
+    dialog_->orgNrField()->clear();
     WaitForRows();
-    dialog_->FileList()->clearSelection();
+    dialog_->fileList()->clearSelection();
     Select("fel.xml");
     messages_.shown.clear();
     chooser_.requests.clear();
-    QTest::keyClick(dialog_->OrgNrField(), '5');
-    ASSERT_TRUE(dialog_->Reading());
+    QTest::keyClick(dialog_->orgNrField(), '5');
+    ASSERT_TRUE(dialog_->reading());
     c.press();
-    EXPECT_EQ(dialog_->FileList()->SelectedRow(), 0);
+    EXPECT_EQ(dialog_->fileList()->selectedRow(), 0);
     std::vector<QString> shown;
     for (const auto& message : messages_.shown) shown.push_back(message.text);
     EXPECT_EQ(shown, c.shown_during);
@@ -379,7 +379,7 @@ TEST_F(MainDialogTest, PressesDuringAReadActAsWhenInputWaitedForTheRead) {
     for (const auto& message : messages_.shown) shown.push_back(message.text);
     EXPECT_EQ(shown, c.shown_after);
     EXPECT_EQ(chooser_.requests.size(), c.browses_after);
-    EXPECT_EQ(dialog_->FileList()->SelectedRow(), std::nullopt);
+    EXPECT_EQ(dialog_->fileList()->selectedRow(), std::nullopt);
     EXPECT_EQ(Names(), (std::vector<std::string>{"fel.xml", "ok.xml"}));
   }
   EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
@@ -392,8 +392,8 @@ TEST_F(MainDialogTest, ClosingDuringAReadEndsAtOnceAndWritesNothing) {
     const char* what;
     std::function<void()> close;
   } cases[] = {
-      {"Escape", [&] { QTest::keyClick(dialog_->OrgNrField(), Qt::Key_Escape); }},
-      {"Stäng", [&] { QTest::mouseClick(dialog_->CloseButton(), Qt::LeftButton); }},
+      {"Escape", [&] { QTest::keyClick(dialog_->orgNrField(), Qt::Key_Escape); }},
+      {"Stäng", [&] { QTest::mouseClick(dialog_->closeButton(), Qt::LeftButton); }},
       {"close box", [&] { dialog_->close(); }},
   };
   for (const Case& c : cases) {
@@ -404,18 +404,18 @@ TEST_F(MainDialogTest, ClosingDuringAReadEndsAtOnceAndWritesNothing) {
     Select("fel.xml");
     const int before = refreshes_;
     messages_.shown.clear();
-    QTest::keyClick(dialog_->OrgNrField(), '5');
+    QTest::keyClick(dialog_->orgNrField(), '5');
     // An adaptation waits for the read; the close does not.
-    QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton);
     c.close();
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(dialog_->result(), QDialog::Rejected);
-    EXPECT_FALSE(dialog_->Reading());
+    EXPECT_FALSE(dialog_->reading());
     QTest::qWait(50);
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(refreshes_, before);
     EXPECT_FALSE(folder_.Exists("Anpassad_fel.xml"));
-    dialog_->OrgNrField()->clear();
+    dialog_->orgNrField()->clear();
   }
 }
 
@@ -467,7 +467,7 @@ TEST_F(MainDialogTest, OnAGoneShareTheWindowShowsTakesKeysAndClosesAtOnce) {
     chooser_.answer = QString::fromStdString(share.view() + "/B/ESKD");
     share.fs()->Gone(c.gone_at_start);
 
-    dialog_ = std::make_unique<qt::CVORANTDlg>(settings, messages_, chooser_);
+    dialog_ = std::make_unique<qt::MainDialog>(settings, messages_, chooser_);
     const auto shown = Clock::now();
     dialog_->show();
     dialog_->activateWindow();
@@ -475,27 +475,27 @@ TEST_F(MainDialogTest, OnAGoneShareTheWindowShowsTakesKeysAndClosesAtOnce) {
     EXPECT_LT(Clock::now() - shown, 1s);
     if (c.gone_at_start) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return share.fs()->waiting() > 0; }, 5000));
-      EXPECT_EQ(dialog_->FolderField()->text(), "");
-      EXPECT_EQ(dialog_->FileList()->cursor().shape(), Qt::WaitCursor);
+      EXPECT_EQ(dialog_->folderField()->text(), "");
+      EXPECT_EQ(dialog_->fileList()->cursor().shape(), Qt::WaitCursor);
     } else {
       WaitForRows();
       share.fs()->Gone(true);
       if (c.browse) {
-        QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog_->browseButton(), Qt::LeftButton);
       } else {
-        QTest::keyClick(dialog_->OrgNrField(), '5');
+        QTest::keyClick(dialog_->orgNrField(), '5');
       }
       ASSERT_TRUE(QTest::qWaitFor([&] { return share.fs()->waiting() > 0; }, 5000));
     }
     // The window takes keys while the share keeps the read.
     const auto typed = Clock::now();
-    QTest::keyClicks(dialog_->OrgNrField(), "5566");
-    QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
-    EXPECT_EQ(dialog_->OrgNrField()->text(), c.gone_at_start || c.browse ? "5566" : "55566");
-    EXPECT_TRUE(dialog_->Reading());
+    QTest::keyClicks(dialog_->orgNrField(), "5566");
+    QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog_->orgNrField()->text(), c.gone_at_start || c.browse ? "5566" : "55566");
+    EXPECT_TRUE(dialog_->reading());
     EXPECT_LE(dialog::ThreadsInFlight(), 1);
     // Escape takes it away at once; the read stays blocked in the kernel.
-    QTest::keyClick(dialog_->OrgNrField(), Qt::Key_Escape);
+    QTest::keyClick(dialog_->orgNrField(), Qt::Key_Escape);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_LT(Clock::now() - typed, 1s);
     EXPECT_EQ(dialog::ThreadsInFlight(), 1);
@@ -533,7 +533,7 @@ TEST_F(MainDialogTest, OnASlowFolderTheWindowAnswersEveryKeyWhileItReads) {
   settings_.native["C:\\"] = slow.view();
   Open();
   ASSERT_EQ(Names().size(), 1000u);
-  QLineEdit* filter = dialog_->OrgNrField();
+  QLineEdit* filter = dialog_->orgNrField();
   filter->setFocus();
   PaintCounter painted;
   filter->installEventFilter(&painted);
@@ -548,20 +548,20 @@ TEST_F(MainDialogTest, OnASlowFolderTheWindowAnswersEveryKeyWhileItReads) {
     // the folder is read.
     const int paints = painted.paints;
     QTest::qWait(80);
-    EXPECT_TRUE(dialog_->Reading()) << typed.toStdString();
+    EXPECT_TRUE(dialog_->reading()) << typed.toStdString();
     EXPECT_GT(painted.paints, paints) << typed.toStdString();
     EXPECT_EQ(Names().size(), 1000u);
   }
   WaitForRows();
   EXPECT_EQ(refreshes_ - before, 1);
-  EXPECT_EQ(dialog_->FileList()->Rows(), eskd::ListFolder(slow.path(), "5566"));
+  EXPECT_EQ(dialog_->fileList()->rows(), eskd::ListFolder(slow.path(), "5566"));
 
   // Anpassa with a row selected, pressed during a read: the read clears
   // the selection first, as it did with one thread.
   Select(Names().front());
   QTest::keyClick(filter, Qt::Key_Backspace);
-  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
-  EXPECT_TRUE(dialog_->Reading());
+  QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialog_->reading());
   EXPECT_TRUE(messages_.shown.empty());
   WaitForRows();
   ASSERT_EQ(messages_.shown.size(), 1u);
@@ -569,10 +569,10 @@ TEST_F(MainDialogTest, OnASlowFolderTheWindowAnswersEveryKeyWhileItReads) {
 
   // Escape during a read ends the dialog at once; nothing is written.
   QTest::keyClick(filter, Qt::Key_Backspace);
-  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton);
   QTest::keyClick(filter, Qt::Key_Escape);
   EXPECT_FALSE(dialog_->isVisible());
-  EXPECT_FALSE(dialog_->Reading());
+  EXPECT_FALSE(dialog_->reading());
   dialog_.reset();
   EXPECT_EQ(messages_.shown.size(), 1u);
   for (const eskd::FileRow& row : eskd::ListFolder(slow.path(), "")) {
@@ -593,8 +593,8 @@ TEST_F(MainDialogTest, FilterIsTrimmedAndTextOutsideTheCodePageMatchesNothing) {
       {"5\u0100", {}},
   };
   for (const Case& c : cases) {
-    dialog_->OrgNrField()->clear();
-    Type(dialog_->OrgNrField(), c.typed);
+    dialog_->orgNrField()->clear();
+    Type(dialog_->orgNrField(), c.typed);
     WaitForRows();
     EXPECT_EQ(Names(), c.names) << c.typed.toStdString();
   }
@@ -605,8 +605,8 @@ TEST_F(MainDialogTest, EnterOutsideAButtonDoesNothingAndEscapeCloses) {
   Open();
   Select("a.xml");
   for (QWidget* target :
-       {static_cast<QWidget*>(dialog_->OrgNrField()), static_cast<QWidget*>(dialog_->FileList()),
-        static_cast<QWidget*>(dialog_->FolderField())}) {
+       {static_cast<QWidget*>(dialog_->orgNrField()), static_cast<QWidget*>(dialog_->fileList()),
+        static_cast<QWidget*>(dialog_->folderField())}) {
     target->setFocus();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(target, key);
   }
@@ -615,8 +615,8 @@ TEST_F(MainDialogTest, EnterOutsideAButtonDoesNothingAndEscapeCloses) {
   EXPECT_TRUE(messages_.shown.empty());
   EXPECT_TRUE(chooser_.requests.empty());
 
-  dialog_->FileList()->setFocus();
-  QTest::keyClick(dialog_->FileList(), Qt::Key_Escape);
+  dialog_->fileList()->setFocus();
+  QTest::keyClick(dialog_->fileList(), Qt::Key_Escape);
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_EQ(dialog_->result(), QDialog::Rejected);
   EXPECT_TRUE(messages_.shown.empty());
@@ -626,13 +626,13 @@ TEST_F(MainDialogTest, ButtonsAnswerEnterSpaceAndTheirAccessKeys) {
   Open();
   struct Case {
     const char* what;
-    QPushButton* (qt::CVORANTDlg::*button)() const;
+    QPushButton* (qt::MainDialog::*button)() const;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     std::size_t browses, messages;
   } cases[] = {
-      {"Enter on Bläddra", &qt::CVORANTDlg::BrowseButton, Qt::Key_Return, Qt::NoModifier, 1, 0},
-      {"Space on Anpassa", &qt::CVORANTDlg::AdaptButton, Qt::Key_Space, Qt::NoModifier, 0, 1},
+      {"Enter on Bläddra", &qt::MainDialog::browseButton, Qt::Key_Return, Qt::NoModifier, 1, 0},
+      {"Space on Anpassa", &qt::MainDialog::adaptButton, Qt::Key_Space, Qt::NoModifier, 0, 1},
       {"Alt+B", nullptr, Qt::Key_B, Qt::AltModifier, 1, 0},
       {"Alt+A", nullptr, Qt::Key_A, Qt::AltModifier, 0, 1},
   };
@@ -641,7 +641,7 @@ TEST_F(MainDialogTest, ButtonsAnswerEnterSpaceAndTheirAccessKeys) {
     chooser_.requests.clear();
     messages_.shown.clear();
     QWidget* target =
-        c.button ? static_cast<QWidget*>((dialog_.get()->*c.button)()) : dialog_->OrgNrField();
+        c.button ? static_cast<QWidget*>((dialog_.get()->*c.button)()) : dialog_->orgNrField();
     target->setFocus();
     QTest::keyClick(target, c.key, c.modifiers);
     // An access key presses its button the way a click looks: a moment later.
@@ -651,7 +651,7 @@ TEST_F(MainDialogTest, ButtonsAnswerEnterSpaceAndTheirAccessKeys) {
     EXPECT_EQ(messages_.shown.size(), c.messages);
     EXPECT_TRUE(dialog_->isVisible());
   }
-  QTest::mouseClick(dialog_->CloseButton(), Qt::LeftButton);
+  QTest::mouseClick(dialog_->closeButton(), Qt::LeftButton);
   EXPECT_FALSE(dialog_->isVisible());
 }
 
@@ -696,12 +696,12 @@ TEST_F(MainDialogTest, EachAdaptOutcomeShowsItsTextAndRefreshesAsItShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.select);
-    dialog_->FileList()->clearSelection();
+    dialog_->fileList()->clearSelection();
     if (!c.select.empty()) Select(c.select);
     messages_.shown.clear();
     const int before = refreshes_;
-    QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
-    EXPECT_EQ(dialog_->Reading(), c.refreshes == 1);
+    QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog_->reading(), c.refreshes == 1);
     WaitForRows();
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, c.text);
@@ -713,7 +713,7 @@ TEST_F(MainDialogTest, EachAdaptOutcomeShowsItsTextAndRefreshesAsItShould) {
   // The rebuilt list shows the new copy and has no selection.
   const std::vector<std::string> names = Names();
   EXPECT_NE(std::find(names.begin(), names.end(), "Anpassad_fel.xml"), names.end());
-  EXPECT_EQ(dialog_->FileList()->SelectedRow(), std::nullopt);
+  EXPECT_EQ(dialog_->fileList()->selectedRow(), std::nullopt);
   EXPECT_EQ(folder_.Read("Anpassad_fel.xml").find("Version 3.0"), std::string::npos);
 }
 
@@ -735,23 +735,23 @@ TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string before = dialog_->Folder();
+    const std::string before = dialog_->folder();
     chooser_.requests.clear();
     chooser_.answer.reset();
     if (c.answer) chooser_.answer = QString::fromStdString(*c.answer);
     Select(Names().front());
     const int refreshes = refreshes_;
-    QTest::mouseClick(dialog_->BrowseButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog_->browseButton(), Qt::LeftButton);
     WaitForRows();
     ASSERT_EQ(chooser_.requests.size(), 1u);
     EXPECT_EQ(chooser_.requests[0].title,
               QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas."));
     EXPECT_EQ(chooser_.requests[0].start_folder.toStdString(), before);
     EXPECT_EQ(refreshes_ - refreshes, c.refreshes);
-    EXPECT_EQ(dialog_->Folder(), c.folder);
-    EXPECT_EQ(dialog_->FolderField()->text().toStdString(), c.folder);
+    EXPECT_EQ(dialog_->folder(), c.folder);
+    EXPECT_EQ(dialog_->folderField()->text().toStdString(), c.folder);
     EXPECT_EQ(Names(), c.names);
-    EXPECT_EQ(dialog_->FileList()->SelectedRow().has_value(), c.refreshes == 0);
+    EXPECT_EQ(dialog_->fileList()->selectedRow().has_value(), c.refreshes == 0);
   }
   dialog_->reject();
 }
@@ -768,7 +768,7 @@ struct AboutProbe {
 AboutProbe ProbeAbout(const std::function<void()>& open, Qt::Key key = Qt::Key_Escape) {
   AboutProbe probe;
   QTimer::singleShot(0, [&] {
-    auto* about = qobject_cast<qt::CAboutDlg*>(QApplication::activeModalWidget());
+    auto* about = qobject_cast<qt::AboutDialog*>(QApplication::activeModalWidget());
     if (!about) return;
     probe.opened = true;
     probe.title = about->windowTitle();
@@ -792,14 +792,14 @@ TEST_F(MainDialogTest, CommandNumbersSixteenToThirtyOneOpenTheAboutBox) {
     bool opens;
   } cases[] = {{16, true}, {17, true}, {31, true}, {15, false}, {32, false}, {0xF010, false}};
   for (const Case& c : cases) {
-    const AboutProbe probe = ProbeAbout([&] { dialog_->OnSysCommand(c.id); });
+    const AboutProbe probe = ProbeAbout([&] { dialog_->systemCommand(c.id); });
     EXPECT_EQ(probe.opened, c.opens) << c.id;
     EXPECT_TRUE(dialog_->isVisible()) << c.id;
   }
   EXPECT_EQ(refreshes_, 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"a.xml"});
 
-  dialog_->OnSysCommand(qt::kScClose);
+  dialog_->systemCommand(qt::kCloseCommand);
   EXPECT_FALSE(dialog_->isVisible());
 }
 
@@ -807,21 +807,21 @@ TEST_F(MainDialogTest, APressThatWaitedForAReadActsOnceTheAboutBoxIsClosed) {
   folder_.Write("fel.xml", EskdFile("3.0", "556677-8899", "201412"));
   Open();
   Select("fel.xml");
-  QTest::keyClick(dialog_->OrgNrField(), '5');
-  QTest::mouseClick(dialog_->AdaptButton(), Qt::LeftButton);
+  QTest::keyClick(dialog_->orgNrField(), '5');
+  QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton);
   // The About box opens at once; the read ends while it is open, and the
   // rows go into the list behind it, but the press waits for it to close.
   bool rows_in = false;
   std::size_t shown_while_open = 99;
   QTimer::singleShot(0, [&] {
     QWidget* about = QApplication::activeModalWidget();
-    ASSERT_NE(qobject_cast<qt::CAboutDlg*>(about), nullptr);
-    rows_in = QTest::qWaitFor([&] { return !dialog_->Reading(); }, 20000);
+    ASSERT_NE(qobject_cast<qt::AboutDialog*>(about), nullptr);
+    rows_in = QTest::qWaitFor([&] { return !dialog_->reading(); }, 20000);
     QTest::qWait(20);
     shown_while_open = messages_.shown.size();
     about->close();
   });
-  dialog_->OnSysCommand(qt::kIdmAbout);
+  dialog_->systemCommand(qt::kAboutCommand);
   EXPECT_TRUE(rows_in);
   EXPECT_EQ(shown_while_open, 0u);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.shown.empty(); }, 5000));
@@ -836,7 +836,7 @@ TEST_F(MainDialogTest, AboutBoxShowsItsTextsAndEndsOnEnterOrEscape) {
     int result;
   } cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
   for (const Case& c : cases) {
-    const AboutProbe probe = ProbeAbout([&] { dialog_->OnSysCommand(qt::kIdmAbout); }, c.key);
+    const AboutProbe probe = ProbeAbout([&] { dialog_->systemCommand(qt::kAboutCommand); }, c.key);
     ASSERT_TRUE(probe.opened);
     EXPECT_EQ(probe.title,
               QStringLiteral("Om Anpassa filer för elektronisk skattedeklaration (eSKD)"));
@@ -857,7 +857,7 @@ TEST_F(MainDialogTest, ContextMenuCarriesTheAboutItemAfterASeparator) {
     for (QAction* action : menu->actions())
       items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QTimer::singleShot(0, [&] {
-      about.opened = qobject_cast<qt::CAboutDlg*>(QApplication::activeModalWidget()) != nullptr;
+      about.opened = qobject_cast<qt::AboutDialog*>(QApplication::activeModalWidget()) != nullptr;
       if (about.opened) QApplication::activeModalWidget()->close();
     });
     menu->setActiveAction(menu->actions().last());
@@ -874,40 +874,40 @@ TEST_F(MainDialogTest, ContextMenuCarriesTheAboutItemAfterASeparator) {
 
 TEST_F(MainDialogTest, F1ShowsTheHelpInEitherDialog) {
   Open();
-  QTest::keyClick(dialog_->OrgNrField(), Qt::Key_F1);
+  QTest::keyClick(dialog_->orgNrField(), Qt::Key_F1);
   ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_EQ(messages_.shown[0].text, qt::HelpText());
+  EXPECT_EQ(messages_.shown[0].text, qt::helpText());
   EXPECT_EQ(messages_.shown[0].owner, dialog_.get());
-  EXPECT_TRUE(qt::HelpText().contains(QStringLiteral("Anpassa eSKD-fil")));
+  EXPECT_TRUE(qt::helpText().contains(QStringLiteral("Anpassa eSKD-fil")));
   EXPECT_EQ(refreshes_, 1);
 
   bool owned_by_about = false;
   QTimer::singleShot(0, [&] {
     QWidget* about = QApplication::activeModalWidget();
-    ASSERT_NE(qobject_cast<qt::CAboutDlg*>(about), nullptr);
+    ASSERT_NE(qobject_cast<qt::AboutDialog*>(about), nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowActive(about));
     QTest::keyClick(about, Qt::Key_F1);
     owned_by_about = messages_.shown.size() == 2 && messages_.shown.back().owner == about;
     about->close();
   });
-  dialog_->OnSysCommand(qt::kIdmAbout);
+  dialog_->systemCommand(qt::kAboutCommand);
   EXPECT_EQ(messages_.shown.size(), 2u);
   EXPECT_TRUE(owned_by_about);
 }
 
 TEST(AboutDialog, ControlsSitAtTheTemplatesPlacesWithItsTexts) {
   testing_fixture::QtApp();
-  qt::CAboutDlg about;
-  const qt::DialogUnits du = qt::DialogUnits::ForFont(about.font());
+  qt::AboutDialog about;
+  const qt::DialogUnits du = qt::DialogUnits::forFont(about.font());
   struct Control {
     const char* name;
     QRect place;
     const char* text;
   } controls[] = {
-      {"icon", du.Rect(ABOUT_ICON_RECT), nullptr},
-      {"version", du.Rect(ABOUT_VERSION_RECT), ABOUT_VERSION_TEXT},
-      {"copyright", du.Rect(ABOUT_COPYRIGHT_RECT), ABOUT_COPYRIGHT_TEXT},
-      {"ok", du.Rect(ABOUT_OK_RECT), ABOUT_OK_TEXT},
+      {"icon", du.rect(ABOUT_ICON_RECT), nullptr},
+      {"version", du.rect(ABOUT_VERSION_RECT), ABOUT_VERSION_TEXT},
+      {"copyright", du.rect(ABOUT_COPYRIGHT_RECT), ABOUT_COPYRIGHT_TEXT},
+      {"ok", du.rect(ABOUT_OK_RECT), ABOUT_OK_TEXT},
   };
   const QList<QWidget*> children = about.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(controls)));
@@ -927,7 +927,7 @@ TEST(AboutDialog, ControlsSitAtTheTemplatesPlacesWithItsTexts) {
   }
   EXPECT_EQ(about.windowTitle(),
             QStringLiteral("Om Anpassa filer för elektronisk skattedeklaration (eSKD)"));
-  EXPECT_EQ(about.size(), du.Size(ABOUT_SIZE));
+  EXPECT_EQ(about.size(), du.size(ABOUT_SIZE));
   EXPECT_EQ(about.minimumSize(), about.maximumSize());
 }
 
@@ -969,7 +969,7 @@ BoxProbe ShowBox(QWidget* owner, const QString& text, qt::MessageIcon icon) {
     probe.screen = box->screen()->availableGeometry();
     QTest::keyClick(box, Qt::Key_Return);
   });
-  qt::QtMessageBoxes().Show(owner, kCaption, text, icon);
+  qt::QtMessageBoxes().show(owner, kCaption, text, icon);
   return probe;
 }
 
@@ -1046,7 +1046,7 @@ TEST(QtMessageBoxes, LongLinesBreakAtSpacesAndInsideAWordOnlyWhenItIsWider) {
       {"a\n\nb", word, {"a", "", "b"}},
   };
   for (const Case& c : cases) {
-    const QStringList lines = qt::BreakLines(c.text, font, c.width);
+    const QStringList lines = qt::breakLines(c.text, font, c.width);
     // Where a word breaks depends on the glyphs: the first part fills the
     // line, the rest follows.
     EXPECT_EQ(lines.join(QString()).remove(' '), QString(c.text).remove('\n').remove(' '));
@@ -1060,10 +1060,10 @@ TEST(QtMessageBoxes, LongLinesBreakAtSpacesAndInsideAWordOnlyWhenItIsWider) {
 TEST(QtMessageBoxes, HelpReadsInLinesOfAReadableWidth) {
   testing_fixture::QtApp();
   QWidget owner;
-  const BoxProbe probe = ShowBox(&owner, qt::HelpText(), qt::MessageIcon::kInformation);
+  const BoxProbe probe = ShowBox(&owner, qt::helpText(), qt::MessageIcon::kInformation);
   ASSERT_TRUE(probe.shown);
   EXPECT_TRUE(probe.text_fits);
-  EXPECT_EQ(probe.text, qt::HelpText());
+  EXPECT_EQ(probe.text, qt::helpText());
   const QStringList lines = probe.text.split('\n');
   EXPECT_GT(lines.size(), 10);
   for (const QString& line : lines) {

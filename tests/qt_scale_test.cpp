@@ -6,7 +6,7 @@
 //
 // The dialog works in device-independent pixels: the columns keep their
 // widths there, and everything is painted at the screen's resolution.
-#include "qt/vorant_dlg.h"
+#include "qt/main_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "qt/about_dlg.h"
+#include "qt/about_dialog.h"
 #include "qt/resources.h"
 #include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
@@ -117,12 +117,12 @@ class ScaleTest : public ::testing::Test {
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_LT(ScreenIndex(), screens.size()) << "no screen " << ScreenIndex();
     QScreen* screen = screens[ScreenIndex()];
-    dialog_ = std::make_unique<qt::CVORANTDlg>(settings_, messages_, chooser_);
+    dialog_ = std::make_unique<qt::MainDialog>(settings_, messages_, chooser_);
     dialog_->move(screen->geometry().topLeft() + QPoint(40, 40));
     dialog_->setScreen(screen);
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->Reading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->reading(); }, 20000));
     // The rows are laid out and painted.
     QTest::qWait(100);
   }
@@ -131,14 +131,14 @@ class ScaleTest : public ::testing::Test {
   FakeSettings settings_;
   SilentMessages messages_;
   testing_fixture::FakeChooser chooser_;
-  std::unique_ptr<qt::CVORANTDlg> dialog_;
+  std::unique_ptr<qt::MainDialog> dialog_;
 };
 
 TEST_F(ScaleTest, ColumnsHeadingsAndRowTextsAreWholeAndPaintedAtTheScreensResolution) {
   Open();
   const double ratio = ExpectedRatio();
   ASSERT_DOUBLE_EQ(dialog_->devicePixelRatioF(), ratio) << "the scale did not take effect";
-  qt::CMyList* list = dialog_->FileList();
+  qt::FileList* list = dialog_->fileList();
   QHeaderView* header = list->header();
   KeepShot(OnScreen(dialog_.get()), QStringLiteral("dialog"), ratio);
 
@@ -149,7 +149,8 @@ TEST_F(ScaleTest, ColumnsHeadingsAndRowTextsAreWholeAndPaintedAtTheScreensResolu
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(testing::Message() << "column " << i);
     EXPECT_EQ(header->sectionSize(i), widths[i]);
-    const QString heading = list->Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString heading =
+        list->listModel().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_LE(header->fontMetrics().horizontalAdvance(heading) + 2 * margin, widths[i]);
   }
   // Each heading's ink lies inside its section, at the screen's resolution.
@@ -179,7 +180,7 @@ TEST_F(ScaleTest, ColumnsHeadingsAndRowTextsAreWholeAndPaintedAtTheScreensResolu
   ASSERT_EQ(rows.size(), list->viewport()->size() * ratio);
   const QRgb base = list->palette().color(QPalette::Active, QPalette::Base).rgb();
   for (int row = 0; row < 2; ++row) {
-    const QRect rect = list->visualRect(list->Model().index(row, 0));
+    const QRect rect = list->visualRect(list->listModel().index(row, 0));
     ASSERT_GE(rect.height(), list->fontMetrics().height());
     int x = 0;
     for (int column = 0; column < 4; ++column) {
@@ -205,7 +206,7 @@ TEST_F(ScaleTest, ColumnsHeadingsAndRowTextsAreWholeAndPaintedAtTheScreensResolu
 
 TEST_F(ScaleTest, TheIconIsDrawnFromItsSvgAtAnySize) {
   // Sizes that no drawn picture has: only an SVG gives them at full size.
-  const QIcon icon = qt::ProgramIcon();
+  const QIcon icon = qt::programIcon();
   for (int size : {20, 40, 64, 96}) {
     const QPixmap pixmap = icon.pixmap(QSize(size, size), 1.0);
     EXPECT_EQ(pixmap.size(), QSize(size, size)) << size;
@@ -218,7 +219,7 @@ TEST_F(ScaleTest, TheIconIsDrawnFromItsSvgAtAnySize) {
 TEST_F(ScaleTest, TheAboutBoxScalesWithTheDialog) {
   Open();
   const double ratio = ExpectedRatio();
-  qt::CAboutDlg about(dialog_.get());
+  qt::AboutDialog about(dialog_.get());
   QImage shot;
   QTimer::singleShot(200, &about, [&] {
     shot = OnScreen(&about);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "qt/dir_dialog.h"
+#include "qt/folder_dialog.h"
 #include "qt/message_boxes.h"
 
 namespace testing_fixture {
@@ -21,7 +21,7 @@ class FakeChooser : public qt::FolderChooser {
  public:
   std::optional<QString> answer;
   std::vector<qt::FolderRequest> requests;
-  std::optional<QString> ChooseFolder(const qt::FolderRequest& request) override {
+  std::optional<QString> chooseFolder(const qt::FolderRequest& request) override {
     requests.push_back(request);
     return answer;
   }
@@ -31,7 +31,7 @@ class FakeChooser : public qt::FolderChooser {
 class SilentMessages : public qt::MessageBoxes {
  public:
   int shown = 0;
-  void Show(QWidget*, const QString&, const QString&, qt::MessageIcon) override { ++shown; }
+  void show(QWidget*, const QString&, const QString&, qt::MessageIcon) override { ++shown; }
 };
 
 }  // namespace testing_fixture

@@ -20,7 +20,7 @@ TEST(Windows1252, DecodesEveryRangeOfTheCodePage) {
       {std::string("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(qt::DecodeWindows1252(c.bytes), c.text) << c.text.toStdString();
+    EXPECT_EQ(qt::decodeWindows1252(c.bytes), c.text) << c.text.toStdString();
   }
 }
 

@@ -1,5 +1,5 @@
 // The file list of the main dialog: one row per eSKD file in the order the
-// core lists them, painted row by row by DrawItem.
+// core lists them, painted row by row by drawItem.
 #pragma once
 
 #include <optional>
@@ -30,13 +30,13 @@ class FileListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  void AppendColumn(const QString& heading);
+  void appendColumn(const QString& heading);
   // Replaces every row in one reset; the selection goes with the old rows.
-  void SetRows(std::vector<eskd::FileRow> rows);
-  const std::vector<eskd::FileRow>& Rows() const { return rows_; }
+  void setRows(std::vector<eskd::FileRow> rows);
+  const std::vector<eskd::FileRow>& rows() const { return rows_; }
   // The text shown in a cell: the name as the system decodes file names,
   // the other cells as Windows-1252.
-  QString CellText(int row, int column) const;
+  QString cellText(int row, int column) const;
 
  private:
   QStringList headings_;
@@ -45,31 +45,31 @@ class FileListModel : public QAbstractTableModel {
 
 // Report list with single selection that stays visible without focus,
 // headers that are not buttons and rows of one fixed height.
-class CMyList : public QTreeView {
+class FileList : public QTreeView {
   Q_OBJECT
 
  public:
-  explicit CMyList(QWidget* parent = nullptr);
+  explicit FileList(QWidget* parent = nullptr);
 
   // Appends a column with its heading and width in pixels.
-  void InsertColumn(const QString& heading, int width);
-  void SetRows(std::vector<eskd::FileRow> rows);
-  const std::vector<eskd::FileRow>& Rows() const { return model_.Rows(); }
-  FileListModel& Model() { return model_; }
-  const FileListModel& Model() const { return model_; }
+  void insertColumn(const QString& heading, int width);
+  void setRows(std::vector<eskd::FileRow> rows);
+  const std::vector<eskd::FileRow>& rows() const { return model_.rows(); }
+  FileListModel& listModel() { return model_; }
+  const FileListModel& listModel() const { return model_; }
   // The selected row, if any.
-  std::optional<int> SelectedRow() const;
+  std::optional<int> selectedRow() const;
 
   // While the folder is read, the list shows the wait cursor and keeps its
   // rows, and a click or key selects nothing: the rows are about to be
   // replaced.
-  void SetBusy(bool busy);
+  void setBusy(bool busy);
 
   // Paints row `row` into `rect` on `painter`: the whole rectangle in the
   // highlight or base colour, then each column's text from its cell's
   // top-left corner, cut with an ellipsis inside the cell. Only the
   // selection counts; focus and the current row do not change the look.
-  void DrawItem(QPainter& painter, int row, bool selected, const QRect& rect) const;
+  void drawItem(QPainter& painter, int row, bool selected, const QRect& rect) const;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

@@ -1,4 +1,4 @@
-#include "qt/dir_dialog.h"
+#include "qt/folder_dialog.h"
 
 #include <atomic>
 #include <string>
@@ -80,7 +80,7 @@ void ListSubfolders(FolderDialog::Listing& listing) {
 
 }  // namespace
 
-int FolderListingsInFlight() { return listings_in_flight.load(); }
+int folderListingsInFlight() { return listings_in_flight.load(); }
 
 FolderDialog::FolderDialog(const FolderRequest& request)
     : QDialog(request.owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -122,13 +122,13 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(tree_, &QTreeView::expanded, this,
-          [this](const QModelIndex& index) { List(model_->itemFromIndex(index)); });
+          [this](const QModelIndex& index) { listFolder(model_->itemFromIndex(index)); });
   connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &FolderDialog::OnSelected);
+          &FolderDialog::onSelectionChanged);
 
   // The start folder and the folders above it, from its path alone.
   QStandardItem* item =
-      AddFolder(model_->invisibleRootItem(), QStringLiteral("/"), QStringLiteral("/"));
+      addFolder(model_->invisibleRootItem(), QStringLiteral("/"), QStringLiteral("/"));
   const QString start =
       request.start_folder.isEmpty() ? QString() : QDir::cleanPath(request.start_folder);
   tree_->expand(item->index());
@@ -137,7 +137,7 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   for (const QString& name : start.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     path += QLatin1Char('/') + name;
     tree_->expand(item->index());
-    item = AddFolder(item, name, path);
+    item = addFolder(item, name, path);
   }
   tree_->setCurrentIndex(item->index());
   // Once the dialog is laid out.
@@ -150,22 +150,22 @@ FolderDialog::~FolderDialog() {
   mailbox_->dialog = nullptr;
 }
 
-QString FolderDialog::SelectedFolder() const {
+QString FolderDialog::selectedFolder() const {
   const QModelIndexList selected = tree_->selectionModel()->selectedIndexes();
   return selected.isEmpty() ? QString() : selected.first().data(kPathRole).toString();
 }
 
 void FolderDialog::accept() {
-  chosen_ = SelectedFolder();
+  chosen_ = selectedFolder();
   QDialog::accept();
 }
 
-bool FolderDialog::Listed(const QString& path) const {
+bool FolderDialog::listed(const QString& path) const {
   const QStandardItem* item = items_.value(path);
   return item && item->data(kStateRole).toInt() == kListed;
 }
 
-QStandardItem* FolderDialog::AddFolder(QStandardItem* parent, const QString& name,
+QStandardItem* FolderDialog::addFolder(QStandardItem* parent, const QString& name,
                                        const QString& path) {
   if (QStandardItem* known = items_.value(path)) return known;
   auto* item = new QStandardItem(style()->standardIcon(QStyle::SP_DirIcon), name);
@@ -183,7 +183,7 @@ QStandardItem* FolderDialog::AddFolder(QStandardItem* parent, const QString& nam
   return item;
 }
 
-void FolderDialog::List(QStandardItem* item) {
+void FolderDialog::listFolder(QStandardItem* item) {
   if (!item || item->data(kStateRole).toInt() != kUnlisted) return;
   auto listing = std::make_shared<Listing>();
   listing->path = item->data(kPathRole).toString();
@@ -197,7 +197,7 @@ void FolderDialog::List(QStandardItem* item) {
         os::MutexLock lock(mailbox->mutex);
         mailbox->done.push_back(listing);
         if (mailbox->dialog) {
-          QMetaObject::invokeMethod(mailbox->dialog, "OnListed", Qt::QueuedConnection);
+          QMetaObject::invokeMethod(mailbox->dialog, "onListed", Qt::QueuedConnection);
         }
       }
       listings_in_flight.fetch_sub(1);
@@ -210,16 +210,16 @@ void FolderDialog::List(QStandardItem* item) {
   }
 }
 
-void FolderDialog::OnListed() {
+void FolderDialog::onListed() {
   std::vector<std::shared_ptr<Listing>> done;
   {
     os::MutexLock lock(mailbox_->mutex);
     done.swap(mailbox_->done);
   }
-  for (const std::shared_ptr<Listing>& listing : done) Show(*listing);
+  for (const std::shared_ptr<Listing>& listing : done) showListing(*listing);
 }
 
-void FolderDialog::Show(const Listing& listing) {
+void FolderDialog::showListing(const Listing& listing) {
   QStandardItem* item = items_.value(listing.path);
   if (!item) return;
   item->setData(kListed, kStateRole);
@@ -227,7 +227,7 @@ void FolderDialog::Show(const Listing& listing) {
   for (const std::string& name : listing.names) names << FromNative(name);
   // The placeholder goes, and so does a folder of the start folder's path
   // that a whole listing did not find; the selection then moves up.
-  const QString selected = SelectedFolder();
+  const QString selected = selectedFolder();
   bool selection_gone = false;
   for (int row = item->rowCount() - 1; row >= 0; --row) {
     QStandardItem* child = item->child(row);
@@ -248,38 +248,36 @@ void FolderDialog::Show(const Listing& listing) {
     const QString path = listing.path == QLatin1String("/")
                              ? QLatin1Char('/') + name
                              : listing.path + QLatin1Char('/') + name;
-    AddFolder(item, name, path);
+    addFolder(item, name, path);
   }
   item->sortChildren(0);
   if (selection_gone) tree_->setCurrentIndex(item->index());
   // The selected folder stays in sight while the folders above it fill in.
-  if (SelectedFolder().startsWith(listing.path)) tree_->scrollTo(tree_->currentIndex());
-  OnSelected();
+  if (selectedFolder().startsWith(listing.path)) tree_->scrollTo(tree_->currentIndex());
+  onSelectionChanged();
 }
 
-void FolderDialog::OnSelected() {
-  const QString path = SelectedFolder();
+void FolderDialog::onSelectionChanged() {
+  const QString path = selectedFolder();
   field_->setText(path);
   field_->setCursorPosition(0);
   choose_->setEnabled(!path.isEmpty());
 }
 
-std::optional<QString> QtFolderChooser::ChooseFolder(const FolderRequest& request) {
+std::optional<QString> QtFolderChooser::chooseFolder(const FolderRequest& request) {
   FolderDialog dialog(request);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  if (dialog.Chosen().isEmpty()) return std::nullopt;
-  return dialog.Chosen();
+  if (dialog.chosen().isEmpty()) return std::nullopt;
+  return dialog.chosen();
 }
 
-bool CDirDialog::Browse(QWidget* owner) {
+std::optional<QString> askForFolder(FolderChooser& chooser, QWidget* owner, const QString& title,
+                                    const QString& start) {
   FolderRequest request;
   request.owner = owner;
-  request.title = m_strTitle.isEmpty() ? QStringLiteral("Open") : m_strTitle;
-  request.start_folder = m_strStartFolder;
-  std::optional<QString> chosen = chooser_.ChooseFolder(request);
-  if (!chosen) return false;
-  m_strChosenFolder = *chosen;
-  return true;
+  request.title = title.isEmpty() ? QStringLiteral("Open") : title;
+  request.start_folder = start;
+  return chooser.chooseFolder(request);
 }
 
 }  // namespace qt

@@ -1,4 +1,4 @@
-#include "qt/my_list.h"
+#include "qt/file_list.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ class MyListTest : public ::testing::Test {
   }
 
   void Columns(std::initializer_list<int> widths) {
-    for (int w : widths) list_.InsertColumn(QStringLiteral("C"), w);
+    for (int w : widths) list_.insertColumn(QStringLiteral("C"), w);
   }
 
   QImage Paint(int row, bool selected, int width = 500, int height = 0) {
@@ -54,7 +54,7 @@ class MyListTest : public ::testing::Test {
     image.fill(QColor(255, 0, 255));
     QPainter painter(&image);
     painter.setFont(list_.font());
-    list_.DrawItem(painter, row, selected, image.rect());
+    list_.drawItem(painter, row, selected, image.rect());
     return image;
   }
 
@@ -81,12 +81,12 @@ class MyListTest : public ::testing::Test {
   }
 
   QApplication& app_ = testing_fixture::QtApp();  // before any widget
-  qt::CMyList list_;
+  qt::FileList list_;
 };
 
 TEST_F(MyListTest, SelectionAloneDecidesTheColoursEvenWithoutFocus) {
   Columns({280, 80, 50, 75});
-  list_.SetRows({Row("moms.xml")});
+  list_.setRows({Row("moms.xml")});
   ASSERT_FALSE(list_.hasFocus());
   struct Case {
     bool selected;
@@ -102,7 +102,7 @@ TEST_F(MyListTest, SelectionAloneDecidesTheColoursEvenWithoutFocus) {
 
 TEST_F(MyListTest, EachCellStartsAtItsColumnsLeftEdgeFromTheTop) {
   Columns({100, 120, 50, 75});
-  list_.SetRows({Row("a.xml", "IIII")});
+  list_.setRows({Row("a.xml", "IIII")});
   const QImage image = Paint(0, false, 500, 3 * QFontMetrics(list_.font()).height());
   for (int left : {0, 100, 220, 270}) {
     const std::vector<int> ink = InkColumns(image, kText, left, left + 10);
@@ -120,7 +120,7 @@ TEST_F(MyListTest, EachCellStartsAtItsColumnsLeftEdgeFromTheTop) {
 
 TEST_F(MyListTest, TooLongTextEndsInAnEllipsisInsideItsOwnCell) {
   Columns({60, 100});
-  list_.SetRows({Row("a_file_name_far_too_long_for_its_column.xml", "")});
+  list_.setRows({Row("a_file_name_far_too_long_for_its_column.xml", "")});
   const QImage image = Paint(0, false);
   const std::vector<int> ink = InkColumns(image, kText);
   ASSERT_FALSE(ink.empty());
@@ -134,7 +134,7 @@ TEST_F(MyListTest, TooLongTextEndsInAnEllipsisInsideItsOwnCell) {
   painter.setFont(list_.font());
   painter.setPen(kText);
   const QFontMetrics metrics(list_.font());
-  const QString elided = metrics.elidedText(list_.Model().CellText(0, 0), Qt::ElideRight, 60);
+  const QString elided = metrics.elidedText(list_.listModel().cellText(0, 0), Qt::ElideRight, 60);
   ASSERT_TRUE(elided.endsWith(QChar(0x2026)));
   painter.drawText(QRect(0, 0, 60, image.height()), Qt::AlignLeft | Qt::AlignTop, elided);
   painter.end();
@@ -143,18 +143,18 @@ TEST_F(MyListTest, TooLongTextEndsInAnEllipsisInsideItsOwnCell) {
 
 TEST_F(MyListTest, ColumnOfWidthZeroShowsNothingAndTheNextStartsThere) {
   Columns({0, 100});
-  list_.SetRows({Row("WWWWWW.xml", "556677-8899")});
+  list_.setRows({Row("WWWWWW.xml", "556677-8899")});
   ASSERT_EQ(list_.header()->sectionSize(0), 0);
 
-  qt::CMyList reference;
+  qt::FileList reference;
   reference.setPalette(list_.palette());
   reference.setFont(list_.font());
-  reference.InsertColumn(QStringLiteral("C"), 100);
-  reference.SetRows({Row("556677-8899")});
+  reference.insertColumn(QStringLiteral("C"), 100);
+  reference.setRows({Row("556677-8899")});
   QImage expected(Paint(0, false).size(), QImage::Format_RGB32);
   QPainter painter(&expected);
   painter.setFont(list_.font());
-  reference.DrawItem(painter, 0, false, expected.rect());
+  reference.drawItem(painter, 0, false, expected.rect());
   painter.end();
 
   EXPECT_EQ(Paint(0, false), expected);
@@ -162,79 +162,82 @@ TEST_F(MyListTest, ColumnOfWidthZeroShowsNothingAndTheNextStartsThere) {
 
 TEST_F(MyListTest, AmpersandsInANameAreDrawnAsTheyStand) {
   Columns({300});
-  list_.SetRows({Row("AB.xml"), Row("A&B.xml"), Row("A&&B.xml")});
+  list_.setRows({Row("AB.xml"), Row("A&B.xml"), Row("A&&B.xml")});
   const int amp = QFontMetrics(list_.font()).horizontalAdvance(QLatin1Char('&'));
   const int plain = InkColumns(Paint(0, false), kText).back();
   for (int row : {1, 2}) {
     const int right = InkColumns(Paint(row, false), kText).back();
-    EXPECT_NEAR(right - plain, row * amp, 1) << list_.Model().CellText(row, 0).toStdString();
+    EXPECT_NEAR(right - plain, row * amp, 1) << list_.listModel().cellText(row, 0).toStdString();
   }
 }
 
 TEST_F(MyListTest, ListWithoutColumnsPaintsOnlyTheBackground) {
-  list_.SetRows({Row("moms.xml")});
+  list_.setRows({Row("moms.xml")});
   EXPECT_EQ(Colours(Paint(0, false)), (std::set<QRgb>{kBase.rgb()}));
 }
 
 TEST_F(MyListTest, RowsArriveInOneResetInTheCoresOrderAndDecodedForShow) {
   Columns({280, 80, 50, 75});
-  QSignalSpy resets(&list_.Model(), &QAbstractItemModel::modelReset);
-  QSignalSpy inserts(&list_.Model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy resets(&list_.listModel(), &QAbstractItemModel::modelReset);
+  QSignalSpy inserts(&list_.listModel(), &QAbstractItemModel::rowsInserted);
   // Names are the system's UTF-8; the organisation number is Windows-1252.
-  list_.SetRows({Row("b.xml"), Row("\xC3\xA5r.xml", "55\x80\xE5"), Row("A.xml")});
+  list_.setRows({Row("b.xml"), Row("\xC3\xA5r.xml", "55\x80\xE5"), Row("A.xml")});
   EXPECT_EQ(resets.count(), 1);
   EXPECT_EQ(inserts.count(), 0);
-  ASSERT_EQ(list_.Model().rowCount(), 3);
-  EXPECT_EQ(list_.Model().CellText(0, 0), QStringLiteral("b.xml"));
-  EXPECT_EQ(list_.Model().CellText(1, 0), QStringLiteral("år.xml"));
-  EXPECT_EQ(list_.Model().CellText(1, 1), QStringLiteral("55€å"));
-  EXPECT_EQ(list_.Model().CellText(2, 0), QStringLiteral("A.xml"));
-  EXPECT_EQ(list_.Rows()[1].orgNr, "55\x80\xE5");  // the bytes stay with the row
+  ASSERT_EQ(list_.listModel().rowCount(), 3);
+  EXPECT_EQ(list_.listModel().cellText(0, 0), QStringLiteral("b.xml"));
+  EXPECT_EQ(list_.listModel().cellText(1, 0), QStringLiteral("år.xml"));
+  EXPECT_EQ(list_.listModel().cellText(1, 1), QStringLiteral("55€å"));
+  EXPECT_EQ(list_.listModel().cellText(2, 0), QStringLiteral("A.xml"));
+  EXPECT_EQ(list_.rows()[1].orgNr, "55\x80\xE5");  // the bytes stay with the row
 }
 
 TEST_F(MyListTest, OneRowAtMostIsSelectedAndARefreshClearsIt) {
   Columns({280, 80, 50, 75});
-  list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
+  list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
   list_.resize(500, 200);
   list_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list_));
-  EXPECT_EQ(list_.SelectedRow(), std::nullopt);
+  EXPECT_EQ(list_.selectedRow(), std::nullopt);
 
   auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
-    const QRect rect = list_.visualRect(list_.Model().index(row, 0));
+    const QRect rect = list_.visualRect(list_.listModel().index(row, 0));
     QTest::mouseClick(list_.viewport(), Qt::LeftButton, modifiers, rect.center());
   };
   click(0, Qt::NoModifier);
   click(2, Qt::ControlModifier);
   click(1, Qt::ShiftModifier);
-  EXPECT_EQ(list_.SelectedRow(), 1);
+  EXPECT_EQ(list_.selectedRow(), 1);
   EXPECT_EQ(list_.selectionModel()->selectedRows().size(), 1);
 
-  list_.SetRows({Row("a.xml"), Row("b.xml")});
-  EXPECT_EQ(list_.SelectedRow(), std::nullopt);
+  list_.setRows({Row("a.xml"), Row("b.xml")});
+  EXPECT_EQ(list_.selectedRow(), std::nullopt);
 }
 
 TEST_F(MyListTest, OnScreenTheSelectedRowIsMarkedAcrossTheViewAndTheCurrentOneIsNot) {
   Columns({100, 80});
-  list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
+  list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
   list_.resize(400, 200);
   list_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list_));
-  list_.selectionModel()->select(list_.Model().index(0, 0),
+  list_.selectionModel()->select(list_.listModel().index(0, 0),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  list_.selectionModel()->setCurrentIndex(list_.Model().index(1, 0), QItemSelectionModel::NoUpdate);
+  list_.selectionModel()->setCurrentIndex(list_.listModel().index(1, 0),
+                                          QItemSelectionModel::NoUpdate);
   list_.clearFocus();
 
   const QImage image = list_.viewport()->grab().toImage();
   const int right = list_.viewport()->width() - 2;  // beyond the last column
-  auto row_y = [&](int row) { return list_.visualRect(list_.Model().index(row, 0)).center().y(); };
+  auto row_y = [&](int row) {
+    return list_.visualRect(list_.listModel().index(row, 0)).center().y();
+  };
   EXPECT_EQ(image.pixelColor(right, row_y(0)), kHighlight);
   EXPECT_EQ(image.pixelColor(right, row_y(1)), kBase);
 
   // The current row looks exactly like another unselected row.
-  const int h = list_.visualRect(list_.Model().index(1, 0)).height();
-  const QRect current(0, list_.visualRect(list_.Model().index(1, 0)).top(), 60, h);
-  const QRect other(0, list_.visualRect(list_.Model().index(2, 0)).top(), 60, h);
+  const int h = list_.visualRect(list_.listModel().index(1, 0)).height();
+  const QRect current(0, list_.visualRect(list_.listModel().index(1, 0)).top(), 60, h);
+  const QRect other(0, list_.visualRect(list_.listModel().index(2, 0)).top(), 60, h);
   QImage a = image.copy(current), b = image.copy(other);
   // Only the names differ ("b" against "c"): compare the cells after them.
   EXPECT_EQ(a.copy(40, 0, 20, h), b.copy(40, 0, 20, h));
@@ -262,17 +265,17 @@ TEST_F(MyListTest, TheFirstDownAfterTheFocusArrivesSelectsTheFirstRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml"), Row("d.xml")});
+    list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml"), Row("d.xml")});
     if (c.selected_before) {
-      const QRect rect = list_.visualRect(list_.Model().index(*c.selected_before, 0));
+      const QRect rect = list_.visualRect(list_.listModel().index(*c.selected_before, 0));
       QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     }
     list_.clearFocus();
     list_.setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(list_.hasFocus());
-    if (c.refresh_in_focus) list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
+    if (c.refresh_in_focus) list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
     for (Qt::Key key : c.keys) QTest::keyClick(&list_, key);
-    EXPECT_EQ(list_.SelectedRow(), c.selected);
+    EXPECT_EQ(list_.selectedRow(), c.selected);
   }
 }
 
@@ -290,12 +293,12 @@ QImage OnScreen(QWidget* widget) {
 
 TEST_F(MyListTest, TheWholeRowFollowsTheSelectionAlsoPastTheLastColumn) {
   Columns({100, 80});
-  list_.SetRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
+  list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
   list_.resize(400, 200);
   list_.show();
   list_.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
-  const QRect row1 = list_.visualRect(list_.Model().index(1, 0));
+  const QRect row1 = list_.visualRect(list_.listModel().index(1, 0));
   const int strip = list_.viewport()->width() - 5;  // right of the last column
   ASSERT_GT(strip, list_.header()->length());
   auto strip_colour = [&] {
@@ -303,25 +306,25 @@ TEST_F(MyListTest, TheWholeRowFollowsTheSelectionAlsoPastTheLastColumn) {
   };
 
   QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, row1.center());
-  ASSERT_EQ(list_.SelectedRow(), 1);
+  ASSERT_EQ(list_.selectedRow(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return strip_colour() == kHighlight; }, 2000));
 
   // Ctrl+Space takes the selection away; the row keeps the focus and looks
   // like any other row, from side to side.
   QTest::keyClick(list_.viewport(), Qt::Key_Space, Qt::ControlModifier);
-  ASSERT_EQ(list_.SelectedRow(), std::nullopt);
+  ASSERT_EQ(list_.selectedRow(), std::nullopt);
   ASSERT_EQ(list_.currentIndex().row(), 1);
   QTest::qWait(50);
   const QImage image = OnScreen(list_.viewport());
   EXPECT_EQ(image.pixelColor(strip, row1.center().y()), kBase);
-  const QRect row2 = list_.visualRect(list_.Model().index(2, 0));
+  const QRect row2 = list_.visualRect(list_.listModel().index(2, 0));
   const int right = list_.viewport()->width() - list_.header()->length();
   EXPECT_EQ(image.copy(list_.header()->length(), row1.top(), right, row1.height()),
             image.copy(list_.header()->length(), row2.top(), right, row2.height()));
 
   // Selecting again by key marks the strip again.
   QTest::keyClick(list_.viewport(), Qt::Key_Space, Qt::ControlModifier);
-  ASSERT_EQ(list_.SelectedRow(), 1);
+  ASSERT_EQ(list_.selectedRow(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return strip_colour() == kHighlight; }, 2000));
 }
 

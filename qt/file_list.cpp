@@ -1,4 +1,4 @@
-#include "qt/my_list.h"
+#include "qt/file_list.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,6 +10,7 @@
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
+#include "dialog/behaviour.h"
 #include "qt/qt_windows1252.h"
 
 namespace qt {
@@ -24,7 +25,7 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return CellText(index.row(), index.column());
+  return cellText(index.row(), index.column());
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -34,31 +35,29 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
   return {};
 }
 
-void FileListModel::AppendColumn(const QString& heading) {
+void FileListModel::appendColumn(const QString& heading) {
   const int column = static_cast<int>(headings_.size());
   beginInsertColumns({}, column, column);
   headings_.append(heading);
   endInsertColumns();
 }
 
-void FileListModel::SetRows(std::vector<eskd::FileRow> rows) {
+void FileListModel::setRows(std::vector<eskd::FileRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
 }
 
-QString FileListModel::CellText(int row, int column) const {
+QString FileListModel::cellText(int row, int column) const {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
-  const eskd::FileRow& r = rows_[static_cast<std::size_t>(row)];
-  switch (column) {
-    case 0:
-      return QFile::decodeName(
-          QByteArray::fromRawData(r.name.data(), static_cast<qsizetype>(r.name.size())));
-    case 1: return DecodeWindows1252(r.orgNr);
-    case 2: return DecodeWindows1252(r.period);
-    case 3: return DecodeWindows1252(r.status);
-    default: return {};
+  if (column < 0 || static_cast<std::size_t>(column) >= dialog::kColumns.size()) return {};
+  const dialog::Column& shown = dialog::kColumns[static_cast<std::size_t>(column)];
+  const std::string& bytes = rows_[static_cast<std::size_t>(row)].*shown.cell;
+  if (shown.text == dialog::CellText::kFileName) {
+    return QFile::decodeName(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
   }
+  return decodeWindows1252(bytes);
 }
 
 namespace {
@@ -101,7 +100,7 @@ class ListHeader : public QHeaderView {
 
 }  // namespace
 
-CMyList::CMyList(QWidget* parent) : QTreeView(parent) {
+FileList::FileList(QWidget* parent) : QTreeView(parent) {
   setHeader(new ListHeader(this));
   setModel(&model_);
   setItemDelegate(new FixedRowDelegate(this));
@@ -122,20 +121,20 @@ CMyList::CMyList(QWidget* parent) : QTreeView(parent) {
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void CMyList::InsertColumn(const QString& heading, int width) {
-  model_.AppendColumn(heading);
+void FileList::insertColumn(const QString& heading, int width) {
+  model_.appendColumn(heading);
   header()->resizeSection(model_.columnCount() - 1, width);
 }
 
-void CMyList::SetRows(std::vector<eskd::FileRow> rows) { model_.SetRows(std::move(rows)); }
+void FileList::setRows(std::vector<eskd::FileRow> rows) { model_.setRows(std::move(rows)); }
 
-std::optional<int> CMyList::SelectedRow() const {
+std::optional<int> FileList::selectedRow() const {
   const QModelIndexList rows = selectionModel()->selectedRows();
   if (rows.isEmpty()) return std::nullopt;
   return rows.first().row();
 }
 
-void CMyList::SetBusy(bool busy) {
+void FileList::setBusy(bool busy) {
   busy_ = busy;
   if (busy) {
     setCursor(Qt::WaitCursor);
@@ -144,13 +143,13 @@ void CMyList::SetBusy(bool busy) {
   }
 }
 
-QItemSelectionModel::SelectionFlags CMyList::selectionCommand(const QModelIndex& index,
-                                                              const QEvent* event) const {
+QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
   if (busy_) return QItemSelectionModel::NoUpdate;
   return QTreeView::selectionCommand(index, event);
 }
 
-void CMyList::DrawItem(QPainter& painter, int row, bool selected, const QRect& rect) const {
+void FileList::drawItem(QPainter& painter, int row, bool selected, const QRect& rect) const {
   // The active colours also when the list has no focus: the selected file
   // stays plainly marked while the user works in the filter or on a button.
   const QPalette& pal = palette();
@@ -167,7 +166,7 @@ void CMyList::DrawItem(QPainter& painter, int row, bool selected, const QRect& r
     x += width;
     if (width <= 0) continue;
     // Text is drawn as it stands: an "&" in a file name is part of the name.
-    const QString text = metrics.elidedText(model_.CellText(row, column), Qt::ElideRight, width);
+    const QString text = metrics.elidedText(model_.cellText(row, column), Qt::ElideRight, width);
     painter.save();
     painter.setClipRect(cell, Qt::IntersectClip);
     painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
@@ -176,7 +175,7 @@ void CMyList::DrawItem(QPainter& painter, int row, bool selected, const QRect& r
   painter.restore();
 }
 
-void CMyList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void FileList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QTreeView::selectionChanged(selected, deselected);
   // The view repaints only the cells of a row whose selection changed; the
   // row is drawn on past the last column, and that part must follow too.
@@ -190,7 +189,7 @@ void CMyList::selectionChanged(const QItemSelection& selected, const QItemSelect
   }
 }
 
-void CMyList::focusInEvent(QFocusEvent* event) {
+void FileList::focusInEvent(QFocusEvent* event) {
   // Qt's view makes the first row current when it gets the focus without
   // one, and the first Down then moves on to the second row. A list view
   // has no current row until a key or a click gives it one, so the first
@@ -200,15 +199,15 @@ void CMyList::focusInEvent(QFocusEvent* event) {
   if (!had_current && !selectionModel()->hasSelection()) selectionModel()->clearCurrentIndex();
 }
 
-void CMyList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                      const QModelIndex& index) const {
+void FileList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const {
   // The row runs from the first column's left edge (which moves when the
   // list is scrolled sideways) across the columns, and at least to the
   // right edge of the view so that a selected row is marked from side to side.
   const int left = -header()->offset();
   const int width = std::max(header()->length(), viewport()->width() - left);
   const QRect rect(left, option.rect.top(), width, option.rect.height());
-  DrawItem(*painter, index.row(), selectionModel()->isSelected(index), rect);
+  drawItem(*painter, index.row(), selectionModel()->isSelected(index), rect);
 }
 
 }  // namespace qt

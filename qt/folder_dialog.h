@@ -1,6 +1,5 @@
-// The folder chooser behind "&Bläddra...": the caller fills in a title and
-// an optional start folder, calls Browse and reads the chosen folder
-// afterwards.
+// The folder chooser behind "&Bläddra...": asked with a title and a start
+// folder, it gives back the folder the user confirmed.
 #pragma once
 
 #include <memory>
@@ -32,13 +31,13 @@ class FolderChooser {
  public:
   virtual ~FolderChooser() = default;
   // The confirmed folder's path, or nothing when the user cancelled.
-  virtual std::optional<QString> ChooseFolder(const FolderRequest& request) = 0;
+  virtual std::optional<QString> chooseFolder(const FolderRequest& request) = 0;
 };
 
 // The chooser on FolderDialog.
 class QtFolderChooser : public FolderChooser {
  public:
-  std::optional<QString> ChooseFolder(const FolderRequest& request) override;
+  std::optional<QString> chooseFolder(const FolderRequest& request) override;
 };
 
 // A tree of the file system's folders, from "/" down, that never waits
@@ -53,7 +52,7 @@ class QtFolderChooser : public FolderChooser {
 //
 // Threads: the dialog belongs to the window's thread. Listing threads
 // touch only their own Listing and the Mailbox they share with it, and
-// are never waited for (FolderListingsInFlight).
+// are never waited for (folderListingsInFlight).
 class FolderDialog : public QDialog {
   Q_OBJECT
 
@@ -62,28 +61,27 @@ class FolderDialog : public QDialog {
   ~FolderDialog() override;
 
   // The selected folder's path; empty when none is selected.
-  QString SelectedFolder() const;
+  QString selectedFolder() const;
   // The folder selected when "Välj" was pressed.
-  const QString& Chosen() const { return chosen_; }
+  const QString& chosen() const { return chosen_; }
   void accept() override;
   // Whether the listing of `path` has answered.
-  bool Listed(const QString& path) const;
+  bool listed(const QString& path) const;
 
-  QTreeView* Tree() const { return tree_; }
-  QLineEdit* FolderField() const { return field_; }
-  QPushButton* ChooseButton() const { return choose_; }
-  QPushButton* CancelButton() const { return cancel_; }
+  QTreeView* tree() const { return tree_; }
+  QLineEdit* folderField() const { return field_; }
+  QPushButton* chooseButton() const { return choose_; }
+  QPushButton* cancelButton() const { return cancel_; }
 
   struct Listing;
   struct Mailbox;
 
  private:
-  Q_INVOKABLE void OnListed();
-  QStandardItem* Item(const QString& path);
-  QStandardItem* AddFolder(QStandardItem* parent, const QString& name, const QString& path);
-  void List(QStandardItem* item);
-  void Show(const Listing& listing);
-  void OnSelected();
+  Q_INVOKABLE void onListed();
+  QStandardItem* addFolder(QStandardItem* parent, const QString& name, const QString& path);
+  void listFolder(QStandardItem* item);
+  void showListing(const Listing& listing);
+  void onSelectionChanged();
 
   QStandardItemModel* model_ = nullptr;
   QTreeView* tree_ = nullptr;
@@ -98,24 +96,12 @@ class FolderDialog : public QDialog {
 // Listings of folder choosers that have not answered yet. After the
 // window has gone, a program with some left ends its process at once:
 // they only read.
-int FolderListingsInFlight();
+int folderListingsInFlight();
 
-class CDirDialog {
- public:
-  explicit CDirDialog(FolderChooser& chooser) : chooser_(chooser) {}
-  virtual ~CDirDialog() = default;
-
-  // Shows the chooser over `owner` (may be null) and waits. True when the
-  // user confirmed a folder, which is then in m_strChosenFolder; false when
-  // the user cancelled.
-  bool Browse(QWidget* owner);
-
-  QString m_strChosenFolder;  // out: the confirmed folder, as the chooser returned it
-  QString m_strStartFolder;   // in
-  QString m_strTitle;         // in: "Open" when empty
-
- private:
-  FolderChooser& chooser_;
-};
+// Asks `chooser` for a folder over `owner` (may be null), with the title
+// `title` ("Open" when empty) and `start` selected: the confirmed folder as
+// the chooser returned it, or nothing when the user cancelled.
+std::optional<QString> askForFolder(FolderChooser& chooser, QWidget* owner, const QString& title,
+                                    const QString& start);
 
 }  // namespace qt

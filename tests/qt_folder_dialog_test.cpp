@@ -1,4 +1,4 @@
-#include "qt/dir_dialog.h"
+#include "qt/folder_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using testing_fixture::TempDir;
 
 using testing_fixture::FakeChooser;
 
-TEST(DirDialog, PassesTitleAndStartAndShowsOpenForAnEmptyTitle) {
+TEST(AskForFolder, PassesTitleAndStartAndShowsOpenForAnEmptyTitle) {
   testing_fixture::QtApp();
   TempDir dir;
   const QString d = QString::fromStdString(dir.path());
@@ -37,10 +37,7 @@ TEST(DirDialog, PassesTitleAndStartAndShowsOpenForAnEmptyTitle) {
   for (const Case& c : cases) {
     FakeChooser chooser;
     QWidget owner;
-    qt::CDirDialog dialog(chooser);
-    dialog.m_strTitle = c.title;
-    dialog.m_strStartFolder = c.start;
-    dialog.Browse(&owner);
+    qt::askForFolder(chooser, &owner, c.title, c.start);
     ASSERT_EQ(chooser.requests.size(), 1u);
     const qt::FolderRequest& request = chooser.requests[0];
     EXPECT_EQ(request.title, c.shown_title);
@@ -49,22 +46,12 @@ TEST(DirDialog, PassesTitleAndStartAndShowsOpenForAnEmptyTitle) {
   }
 }
 
-TEST(DirDialog, ConfirmedFolderComesBackExactlyAndCancelChangesNothing) {
-  struct Case {
-    std::optional<QString> answer;
-    bool result;
-    QString chosen;
-  } cases[] = {
-      {QStringLiteral("/srv/Bokföring/eSKD/"), true, QStringLiteral("/srv/Bokföring/eSKD/")},
-      {std::nullopt, false, QStringLiteral("unchanged")},
-  };
-  for (const Case& c : cases) {
+TEST(AskForFolder, ConfirmedFolderComesBackExactlyAndCancelGivesNothing) {
+  const std::optional<QString> answers[] = {QStringLiteral("/srv/Bokföring/eSKD/"), std::nullopt};
+  for (const std::optional<QString>& answer : answers) {
     FakeChooser chooser;
-    chooser.answer = c.answer;
-    qt::CDirDialog dialog(chooser);
-    dialog.m_strChosenFolder = QStringLiteral("unchanged");
-    EXPECT_EQ(dialog.Browse(nullptr), c.result);
-    EXPECT_EQ(dialog.m_strChosenFolder, c.chosen);
+    chooser.answer = answer;
+    EXPECT_EQ(qt::askForFolder(chooser, nullptr, QStringLiteral("Välj"), {}), answer);
   }
 }
 
@@ -92,18 +79,18 @@ TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
       auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();
-      selected = dialog->SelectedFolder();
-      field = dialog->FolderField()->text();
-      EXPECT_EQ(dialog->ChooseButton()->isEnabled(), !c.selected.isEmpty());
+      selected = dialog->selectedFolder();
+      field = dialog->folderField()->text();
+      EXPECT_EQ(dialog->chooseButton()->isEnabled(), !c.selected.isEmpty());
       if (c.accept) {
-        dialog->ChooseButton()->isEnabled() ? dialog->ChooseButton()->click() : dialog->accept();
+        dialog->chooseButton()->isEnabled() ? dialog->chooseButton()->click() : dialog->accept();
       } else {
-        dialog->CancelButton()->click();
+        dialog->cancelButton()->click();
       }
     });
     qt::QtFolderChooser chooser;
     const std::optional<QString> chosen =
-        chooser.ChooseFolder({nullptr, QStringLiteral("Välj mapp"), c.start});
+        chooser.chooseFolder({nullptr, QStringLiteral("Välj mapp"), c.start});
     EXPECT_EQ(title, QStringLiteral("Välj mapp"));
     EXPECT_EQ(selected, c.selected);
     EXPECT_EQ(field, c.selected);
@@ -114,7 +101,7 @@ TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
 // The names under a folder of the tree, in order.
 QStringList Children(qt::FolderDialog& dialog, const QModelIndex& folder) {
   QStringList names;
-  const QAbstractItemModel* model = dialog.Tree()->model();
+  const QAbstractItemModel* model = dialog.tree()->model();
   for (int row = 0; row < model->rowCount(folder); ++row) {
     names << model->index(row, 0, folder).data().toString();
   }
@@ -148,16 +135,16 @@ TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     qt::FolderDialog dialog({nullptr, QStringLiteral("Välj"), c.start});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Listed(root); }, 10000));
-    QModelIndex folder = dialog.Tree()->model()->index(0, 0);  // "/"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.listed(root); }, 10000));
+    QModelIndex folder = dialog.tree()->model()->index(0, 0);  // "/"
     for (const QString& name : root.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
       const int row = Children(dialog, folder).indexOf(name);
       ASSERT_GE(row, 0) << name.toStdString();
-      folder = dialog.Tree()->model()->index(row, 0, folder);
+      folder = dialog.tree()->model()->index(row, 0, folder);
     }
     EXPECT_EQ(Children(dialog, folder), c.children);
-    EXPECT_EQ(dialog.SelectedFolder(), c.selected);
-    EXPECT_EQ(dialog.FolderField()->text(), c.selected);
+    EXPECT_EQ(dialog.selectedFolder(), c.selected);
+    EXPECT_EQ(dialog.folderField()->text(), c.selected);
   }
 }
 
@@ -176,23 +163,23 @@ TEST(QtFolderChooser, OnAGoneShareOpensAndClosesAtOnce) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      selected = dialog->SelectedFolder();
-      (accept ? dialog->ChooseButton() : dialog->CancelButton())->click();
+      selected = dialog->selectedFolder();
+      (accept ? dialog->chooseButton() : dialog->cancelButton())->click();
     });
     QElapsedTimer clock;
     clock.start();
     qt::QtFolderChooser chooser;
     const std::optional<QString> chosen =
-        chooser.ChooseFolder({nullptr, QStringLiteral("Välj"), start});
+        chooser.chooseFolder({nullptr, QStringLiteral("Välj"), start});
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(selected, start);
     EXPECT_EQ(chosen, accept ? std::optional<QString>(start) : std::nullopt);
   }
   // The listings that wait on the share are not waited for; they end once
   // it answers.
-  EXPECT_GT(qt::FolderListingsInFlight(), 0);
+  EXPECT_GT(qt::folderListingsInFlight(), 0);
   share.fs()->Gone(false);
-  EXPECT_TRUE(QTest::qWaitFor([] { return qt::FolderListingsInFlight() == 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return qt::folderListingsInFlight() == 0; }, 10000));
 }
 
 // Qt's Swedish catalogue, installed for one test.
@@ -200,7 +187,7 @@ class Swedish {
  public:
   Swedish() {
     testing_fixture::QtApp();
-    loaded_ = translator_.Load() && QCoreApplication::installTranslator(&translator_);
+    loaded_ = translator_.loadCatalogue() && QCoreApplication::installTranslator(&translator_);
   }
   ~Swedish() { QCoreApplication::removeTranslator(&translator_); }
   bool loaded() const { return loaded_; }

@@ -5,18 +5,18 @@
 
 namespace qt {
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  signals:
   // F1 was pressed in the box.
-  void HelpRequested();
+  void helpRequested();
 };
 
 }  // namespace qt

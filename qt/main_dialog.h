@@ -8,14 +8,13 @@
 #include <vector>
 
 #include <QDialog>
-#include <QIcon>
 
 #include "config/settings_source.h"
 #include "dialog/sequence.h"
 #include "dialog/templates.h"
-#include "qt/dir_dialog.h"
+#include "qt/file_list.h"
+#include "qt/folder_dialog.h"
 #include "qt/message_boxes.h"
-#include "qt/my_list.h"
 
 class QEventLoop;
 class QLineEdit;
@@ -25,10 +24,10 @@ namespace qt {
 
 // Command numbers of the dialog's menu, as window commands number them:
 // 16 to 31 open the About box, and "close" ends the dialog.
-inline constexpr unsigned kIdmAbout = IDM_ABOUT;
-inline constexpr unsigned kScClose = 0xF060;
+inline constexpr unsigned kAboutCommand = IDM_ABOUT;
+inline constexpr unsigned kCloseCommand = 0xF060;
 
-class CVORANTDlg : public QDialog, private dialog::View {
+class MainDialog : public QDialog, private dialog::View {
   Q_OBJECT
 
  public:
@@ -37,33 +36,31 @@ class CVORANTDlg : public QDialog, private dialog::View {
   // and folders are asked of `chooser`. All three must outlive the dialog;
   // `settings` also the lookups and reads it leaves running at its end
   // (dialog::ThreadsInFlight).
-  CVORANTDlg(const config::SettingsSource& settings, MessageBoxes& messages,
+  MainDialog(const config::SettingsSource& settings, MessageBoxes& messages,
              qt::FolderChooser& chooser, QWidget* parent = nullptr);
 
   // Presses of "Bläddra..." and "Anpassa eSKD-fil": during a read they act
   // once its rows are in the list.
-  void OnBrowse() { sequence_.Browse(); }
-  void OnAdapt() { sequence_.Adapt(); }
-  void OnChangeOrgNr();
-  void OnSysCommand(unsigned nID);
-  // Enter outside a push button: the dialog stays as it is.
-  void OnOK() {}
+  void browse() { sequence_.Browse(); }
+  void adapt() { sequence_.Adapt(); }
+  // A command of the dialog's menu: kAboutCommand or kCloseCommand.
+  void systemCommand(unsigned command);
   // F1: the help text, owned by `owner`.
-  void OnHelp(QWidget* owner);
+  void showHelp(QWidget* owner);
 
   // The current folder, as bytes for opening files; empty until the start
   // folder has been looked up.
-  const std::string& Folder() const { return sequence_.Folder(); }
+  const std::string& folder() const { return sequence_.Folder(); }
   // Whether the list waits for the start folder or a read of the folder.
-  bool Reading() const { return sequence_.Reading(); }
+  bool reading() const { return sequence_.Reading(); }
   // Whether an adaptation runs.
-  bool Adapting() const { return sequence_.Adapting(); }
-  QLineEdit* FolderField() const { return m_editFolder; }
-  QLineEdit* OrgNrField() const { return m_editOrgNr; }
-  qt::CMyList* FileList() const { return m_listFiles; }
-  QPushButton* BrowseButton() const { return m_btnBrowse; }
-  QPushButton* AdaptButton() const { return m_btnAdapt; }
-  QPushButton* CloseButton() const { return m_btnClose; }
+  bool adapting() const { return sequence_.Adapting(); }
+  QLineEdit* folderField() const { return folder_field_; }
+  QLineEdit* orgNrField() const { return org_nr_field_; }
+  qt::FileList* fileList() const { return file_list_; }
+  QPushButton* browseButton() const { return browse_button_; }
+  QPushButton* adaptButton() const { return adapt_button_; }
+  QPushButton* closeButton() const { return close_button_; }
 
   void setVisible(bool visible) override;
   // Every way of closing ends here: the window goes at once, without
@@ -76,7 +73,10 @@ class CVORANTDlg : public QDialog, private dialog::View {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void OnInitDialog();
+  // Once, as the window first shows: the filter's limit and the list's
+  // columns, then the start of the sequence.
+  void initialise();
+  void filterChanged();
 
   // dialog::View.
   void Post() override;
@@ -93,20 +93,18 @@ class CVORANTDlg : public QDialog, private dialog::View {
   // On the window's thread, after Post. Posted by name: the queued call
   // then carries no functor of ours from the posting thread, and the
   // hand-over is Qt's event queue alone.
-  Q_INVOKABLE void OnWake();
+  Q_INVOKABLE void wake();
 
   MessageBoxes& messages_;
   qt::FolderChooser& chooser_;
 
-  QLineEdit* m_editFolder = nullptr;
-  QPushButton* m_btnBrowse = nullptr;
-  QLineEdit* m_editOrgNr = nullptr;
-  qt::CMyList* m_listFiles = nullptr;
-  QPushButton* m_btnAdapt = nullptr;
-  QPushButton* m_btnClose = nullptr;
-  bool m_bColumnsAdded = false;
-  bool m_bInitialised = false;
-  QIcon m_hIcon;
+  QLineEdit* folder_field_ = nullptr;
+  QPushButton* browse_button_ = nullptr;
+  QLineEdit* org_nr_field_ = nullptr;
+  qt::FileList* file_list_ = nullptr;
+  QPushButton* adapt_button_ = nullptr;
+  QPushButton* close_button_ = nullptr;
+  bool initialised_ = false;
   // While an adaptation runs: the loop that takes no input, and when it
   // may end.
   QEventLoop* wait_loop_ = nullptr;
