@@ -54,31 +54,31 @@ class Remote {
   Remote(HWND window, SIZE_T size) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (m_process) {
-      m_at = static_cast<char*>(
-          VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_) {
+      at_ = static_cast<char*>(
+          VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     }
   }
   ~Remote() {
-    if (m_at) VirtualFreeEx(m_process, m_at, 0, MEM_RELEASE);
-    if (m_process) CloseHandle(m_process);
+    if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
   }
   Remote(const Remote&) = delete;
   Remote& operator=(const Remote&) = delete;
 
-  char* At(SIZE_T offset = 0) const { return m_at + offset; }
-  explicit operator bool() const { return m_at != nullptr; }
+  char* At(SIZE_T offset = 0) const { return at_ + offset; }
+  explicit operator bool() const { return at_ != nullptr; }
   bool Write(SIZE_T offset, const void* data, SIZE_T size) const {
-    return WriteProcessMemory(m_process, m_at + offset, data, size, nullptr);
+    return WriteProcessMemory(process_, at_ + offset, data, size, nullptr);
   }
   bool Read(SIZE_T offset, void* data, SIZE_T size) const {
-    return ReadProcessMemory(m_process, m_at + offset, data, size, nullptr);
+    return ReadProcessMemory(process_, at_ + offset, data, size, nullptr);
   }
 
  private:
-  HANDLE m_process = nullptr;
-  char* m_at = nullptr;
+  HANDLE process_ = nullptr;
+  char* at_ = nullptr;
 };
 
 constexpr int kChars = 1024;

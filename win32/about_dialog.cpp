@@ -1,4 +1,4 @@
-#include "win32/about_dlg.h"
+#include "win32/about_dialog.h"
 
 #include "win32/center_window.h"
 #include "win32/help.h"
@@ -6,12 +6,12 @@
 
 namespace win32 {
 
-INT_PTR CAboutDlg::DoModal(HWND owner) {
+INT_PTR AboutDialog::Run(HWND owner) {
   return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), owner,
-                         &CAboutDlg::DialogProc, 0);
+                         &AboutDialog::DialogProc, 0);
 }
 
-INT_PTR CALLBACK CAboutDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK AboutDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: CenterWindow(hwnd, GetWindow(hwnd, GW_OWNER)); return TRUE;
     case WM_HELP:

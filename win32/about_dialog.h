@@ -5,10 +5,10 @@
 
 namespace win32 {
 
-class CAboutDlg {
+class AboutDialog {
  public:
   // Runs the box modally over `owner`, which takes no input meanwhile.
-  INT_PTR DoModal(HWND owner);
+  INT_PTR Run(HWND owner);
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,33 +10,33 @@ namespace win32 {
 
 AccessibleNames::~AccessibleNames() {
   Clear();
-  if (m_services) m_services->Release();
+  if (services_) services_->Release();
 }
 
 bool AccessibleNames::Set(HWND control, const wchar_t* name) {
   if (!control) return false;
-  if (!m_services &&
+  if (!services_ &&
       FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IAccPropServices, reinterpret_cast<void**>(&m_services)))) {
-    m_services = nullptr;
+                              IID_IAccPropServices, reinterpret_cast<void**>(&services_)))) {
+    services_ = nullptr;
     return false;
   }
-  if (FAILED(m_services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+  if (FAILED(services_->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
                                         PROPID_ACC_NAME, name))) {
     return false;
   }
-  m_named.push_back(control);
+  named_.push_back(control);
   return true;
 }
 
 void AccessibleNames::Clear() {
-  if (!m_services) return;
+  if (!services_) return;
   MSAAPROPID properties[] = {PROPID_ACC_NAME};
-  for (HWND control : m_named) {
-    m_services->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, properties,
+  for (HWND control : named_) {
+    services_->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, properties,
                                1);
   }
-  m_named.clear();
+  named_.clear();
 }
 
 }  // namespace win32

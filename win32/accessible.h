@@ -27,8 +27,8 @@ class AccessibleNames {
   void Clear();
 
  private:
-  IAccPropServices* m_services = nullptr;
-  std::vector<HWND> m_named;
+  IAccPropServices* services_ = nullptr;
+  std::vector<HWND> named_;
 };
 
 }  // namespace win32

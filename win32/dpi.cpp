@@ -80,15 +80,15 @@ BOOL AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
 
 DialogDpi::~DialogDpi() {
   // The window is gone by now, and with it its use of the icons and font.
-  if (m_big) DestroyIcon(m_big);
-  if (m_small) DestroyIcon(m_small);
-  if (m_font) DeleteObject(m_font);
+  if (big_) DestroyIcon(big_);
+  if (small_) DestroyIcon(small_);
+  if (font_) DeleteObject(font_);
 }
 
 void DialogDpi::Init(HWND dialog, int iconId) {
-  m_hWnd = dialog;
-  m_iconId = iconId;
-  m_dpi = DpiOfWindow(dialog);
+  hwnd_ = dialog;
+  icon_id_ = iconId;
+  dpi_ = DpiOfWindow(dialog);
   LoadIcons();
 }
 
@@ -96,27 +96,27 @@ void DialogDpi::LoadIcons() {
   // The icon file holds images from 16 to 256 pixels: the system picks the
   // one of the size asked for, or scales the nearest larger one down.
   const auto load = [this](int width, int height) {
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_iconId),
-                                         IMAGE_ICON, SystemMetricForDpi(width, m_dpi),
-                                         SystemMetricForDpi(height, m_dpi), LR_DEFAULTCOLOR));
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon_id_),
+                                         IMAGE_ICON, SystemMetricForDpi(width, dpi_),
+                                         SystemMetricForDpi(height, dpi_), LR_DEFAULTCOLOR));
   };
   const HICON big = load(SM_CXICON, SM_CYICON);
   const HICON small = load(SM_CXSMICON, SM_CYSMICON);
-  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
   // The window no longer shows the icons of before.
-  if (m_big) DestroyIcon(m_big);
-  if (m_small) DestroyIcon(m_small);
-  m_big = big;
-  m_small = small;
+  if (big_) DestroyIcon(big_);
+  if (small_) DestroyIcon(small_);
+  big_ = big;
+  small_ = small;
 }
 
 BOOL DialogDpi::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
-  const UINT from = m_dpi;
-  m_dpi = HIWORD(wParam);
+  const UINT from = dpi_;
+  dpi_ = HIWORD(wParam);
   LoadIcons();
-  if (DialogManagerScales(m_hWnd) || from == m_dpi || from == 0) return FALSE;
-  ScaleControls(from, m_dpi, *reinterpret_cast<const RECT*>(lParam));
+  if (DialogManagerScales(hwnd_) || from == dpi_ || from == 0) return FALSE;
+  ScaleControls(from, dpi_, *reinterpret_cast<const RECT*>(lParam));
   return TRUE;
 }
 
@@ -124,18 +124,18 @@ void DialogDpi::ScaleControls(UINT from, UINT to, const RECT& suggested) {
   // The dialog's font at the new size: the template's font, scaled.
   HFONT font = nullptr;
   LOGFONTW logFont{};
-  const auto current = reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+  const auto current = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
   if (current && GetObjectW(current, sizeof logFont, &logFont) == sizeof logFont) {
     logFont.lfHeight = Rescale(logFont.lfHeight, from, to);
     font = CreateFontIndirectW(&logFont);
   }
 
-  SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  for (HWND child = GetWindow(m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     RECT rect{};
     GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&rect), 2);
     const LONG left = Rescale(rect.left, from, to);
     const LONG top = Rescale(rect.top, from, to);
     SetWindowPos(child, nullptr, left, top, Rescale(rect.right, from, to) - left,
@@ -143,12 +143,12 @@ void DialogDpi::ScaleControls(UINT from, UINT to, const RECT& suggested) {
     if (font) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   if (font) {
-    SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // No control uses the font of before any more.
-    if (m_font) DeleteObject(m_font);
-    m_font = font;
+    if (font_) DeleteObject(font_);
+    font_ = font;
   }
-  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 }  // namespace win32

@@ -42,8 +42,8 @@ class DialogDpi {
   // At WM_INITDIALOG: takes the dialog's DPI and sets its icons, icon
   // `iconId` of the program's resources.
   void Init(HWND dialog, int iconId);
-  UINT Dpi() const { return m_dpi; }
-  HICON BigIcon() const { return m_big; }
+  UINT Dpi() const { return dpi_; }
+  HICON BigIcon() const { return big_; }
 
   // WM_DPICHANGED: the icons for the new DPI; the window takes the
   // rectangle Windows suggests. TRUE when the dialog was scaled here, FALSE
@@ -57,12 +57,12 @@ class DialogDpi {
   // itself moves its controls and gives them a font of the new size.
   void ScaleControls(UINT from, UINT to, const RECT& suggested);
 
-  HWND m_hWnd = nullptr;
-  int m_iconId = 0;
-  UINT m_dpi = kDesignDpi;
-  HICON m_big = nullptr;
-  HICON m_small = nullptr;
-  HFONT m_font = nullptr;
+  HWND hwnd_ = nullptr;
+  int icon_id_ = 0;
+  UINT dpi_ = kDesignDpi;
+  HICON big_ = nullptr;
+  HICON small_ = nullptr;
+  HFONT font_ = nullptr;
 };
 
 }  // namespace win32

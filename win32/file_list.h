@@ -15,11 +15,11 @@
 
 namespace win32 {
 
-class CMyList {
+class FileList {
  public:
   // Operates the list-view control `hwnd` from now on.
   void Attach(HWND hwnd);
-  HWND Handle() const { return m_hWnd; }
+  HWND Handle() const { return hwnd_; }
 
   // Appends a left-aligned column; a negative `subItem` sets none. The
   // width is in pixels of a 96-DPI screen: the column is as wide at the
@@ -33,7 +33,7 @@ class CMyList {
   // given; each list item carries its index into `rows`, so that what is
   // drawn and adapted is always the row the user sees.
   void SetRows(std::vector<eskd::FileRow> rows);
-  const std::vector<eskd::FileRow>& Rows() const { return m_rows; }
+  const std::vector<eskd::FileRow>& Rows() const { return rows_; }
 
   // The selected row as an index into Rows(), if any.
   std::optional<std::size_t> SelectedRow() const;
@@ -48,9 +48,8 @@ class CMyList {
   // LVN_ITEMCHANGING of the list: TRUE refuses the change.
   BOOL OnItemChanging(const NMLISTVIEW& change) const;
 
-  // The text shown in cell `subItem` (0 name, 1 organisation number,
-  // 2 period, 3 status) of row `row`: the name is UTF-8 on disk, the other
-  // cells are Windows-1252 bytes from the file.
+  // The text shown in cell `subItem` of row `row`: sub-item n shows column
+  // n of dialog::kColumns.
   std::wstring CellText(std::size_t row, int subItem) const;
 
   // Paints one row: the whole rectangle in the highlight or window colour,
@@ -69,11 +68,11 @@ class CMyList {
   // Whether the mouse is over the list or its header.
   bool MouseOver() const;
 
-  HWND m_hWnd = nullptr;
+  HWND hwnd_ = nullptr;
   // Each column's width at 96 DPI, by column index.
-  std::vector<int> m_columnWidths;
-  std::vector<eskd::FileRow> m_rows;
-  bool m_bBusy = false;
+  std::vector<int> column_widths_;
+  std::vector<eskd::FileRow> rows_;
+  bool busy_ = false;
 };
 
 }  // namespace win32

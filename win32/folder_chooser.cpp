@@ -1,4 +1,4 @@
-#include "win32/dir_dialog.h"
+#include "win32/folder_chooser.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -6,6 +6,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "os/os.h"
@@ -23,8 +24,8 @@ constexpr UINT kStartTimerMs = 50;
 
 std::atomic<int> checks_in_flight{0};
 
-// The CDirDialog whose chooser this thread shows (one at a time).
-thread_local CDirDialog* t_dialog = nullptr;
+// The FolderChooser whose chooser this thread shows (one at a time).
+thread_local FolderChooser* t_dialog = nullptr;
 
 // Frees an item identifier list with the shell's allocator when it goes.
 struct ItemList {
@@ -36,24 +37,25 @@ struct ItemList {
 
 // What the look at the start folder found; shared between the thread that
 // looks and the chooser, which may be gone before the look ends.
-struct CDirDialog::StartCheck {
+struct FolderChooser::StartCheck {
   enum State { kPending, kFolder, kNoFolder };
   std::atomic<int> state{kPending};
 };
 
 int ChooserThreadsInFlight() { return checks_in_flight.load(); }
 
-CDirDialog::CDirDialog() = default;
-CDirDialog::~CDirDialog() = default;
+FolderChooser::FolderChooser(std::wstring title, std::wstring start_folder)
+    : title_(std::move(title)), start_folder_(std::move(start_folder)) {}
+FolderChooser::~FolderChooser() = default;
 
-BOOL CDirDialog::Browse(HWND owner) {
-  m_owner = owner;
-  m_check = std::make_shared<StartCheck>();
-  if (!m_strStartFolder.empty()) {
+std::optional<std::wstring> FolderChooser::Choose(HWND owner) {
+  owner_ = owner;
+  start_check_ = std::make_shared<StartCheck>();
+  if (!start_folder_.empty()) {
     // Looked at through the program's one door to the system, on a thread
     // that nobody waits for.
     checks_in_flight.fetch_add(1);
-    auto look = [check = m_check, folder = Narrow(m_strStartFolder)] {
+    auto look = [check = start_check_, folder = Narrow(start_folder_)] {
       const os::Result<os::FileInfo> info = os::PathInfo(folder);
       check->state.store(info && info->kind == os::Kind::kFolder ? StartCheck::kFolder
                                                                  : StartCheck::kNoFolder);
@@ -64,16 +66,16 @@ BOOL CDirDialog::Browse(HWND owner) {
     } catch (const std::system_error&) {
       // No thread: the chooser opens without selecting it.
       checks_in_flight.fetch_sub(1);
-      m_check->state.store(StartCheck::kNoFolder);
+      start_check_->state.store(StartCheck::kNoFolder);
     }
   }
 
-  HANDLE thread = CreateThread(nullptr, 0, &CDirDialog::ChooserThread, this, 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, &FolderChooser::ChooserThread, this, 0, nullptr);
   if (!thread) {
     // No thread: the chooser runs here, as it did in a program with one
     // thread.
     ChooserThread(this);
-    return m_result;
+    return chosen_;
   }
   // This thread's messages are taken until the chooser's thread has ended:
   // its window paints, and the sequence's posts are handled. Keys typed
@@ -82,7 +84,7 @@ BOOL CDirDialog::Browse(HWND owner) {
   // shows. Clicks on the owner are dropped: the chooser has disabled it.
   std::vector<MSG> keys;
   const auto hand_over = [&] {
-    const HWND chooser = m_chooser.load();
+    const HWND chooser = window_.load();
     if (!chooser) return;
     for (const MSG& key : keys) PostMessageW(chooser, key.message, key.wParam, key.lParam);
     keys.clear();
@@ -95,7 +97,7 @@ BOOL CDirDialog::Browse(HWND owner) {
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
         PostQuitMessage(static_cast<int>(msg.wParam));
-        return m_result;
+        return chosen_;
       }
       const bool for_owner = owner && (msg.hwnd == owner || IsChild(owner, msg.hwnd));
       if (for_owner && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
@@ -113,66 +115,67 @@ BOOL CDirDialog::Browse(HWND owner) {
     }
   }
   CloseHandle(thread);
-  return m_result;
+  return chosen_;
 }
 
-DWORD WINAPI CDirDialog::ChooserThread(void* self) {
-  auto* dialog = static_cast<CDirDialog*>(self);
+DWORD WINAPI FolderChooser::ChooserThread(void* self) {
+  auto* dialog = static_cast<FolderChooser*>(self);
   // The shell's chooser needs COM, apartment-threaded, on its thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   t_dialog = dialog;
-  dialog->m_result = dialog->BrowseHere(dialog->m_owner);
+  dialog->chosen_ = dialog->ChooseHere(dialog->owner_);
   t_dialog = nullptr;
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
 
-BOOL CDirDialog::BrowseHere(HWND owner) {
+std::optional<std::wstring> FolderChooser::ChooseHere(HWND owner) {
   std::wstring displayName(MAX_PATH, L'\0');
   BROWSEINFOW info{};
   info.hwndOwner = owner;
   info.pidlRoot = nullptr;  // the desktop
   info.pszDisplayName = displayName.data();
-  info.lpszTitle = m_strTitle.empty() ? L"Open" : m_strTitle.c_str();
+  info.lpszTitle = title_.empty() ? L"Open" : title_.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
-  info.lpfn = &CDirDialog::BrowseCallback;
+  info.lpfn = &FolderChooser::BrowseCallback;
   info.lParam = reinterpret_cast<LPARAM>(this);
 
   ItemList chosen;
   chosen.pidl = SHBrowseForFolderW(&info);
-  if (!chosen.pidl) return FALSE;
+  if (!chosen.pidl) return std::nullopt;
 
   std::vector<wchar_t> path(kPathChars);
-  if (!SHGetPathFromIDListEx(chosen.pidl, path.data(), kPathChars, GPFIDL_DEFAULT)) return FALSE;
-  m_strChosenFolder = path.data();
-  return TRUE;
+  if (!SHGetPathFromIDListEx(chosen.pidl, path.data(), kPathChars, GPFIDL_DEFAULT)) {
+    return std::nullopt;
+  }
+  return std::wstring(path.data());
 }
 
-int CALLBACK CDirDialog::BrowseCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
-  auto* dialog = reinterpret_cast<CDirDialog*>(data);
+int CALLBACK FolderChooser::BrowseCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
+  auto* dialog = reinterpret_cast<FolderChooser*>(data);
   if (message == BFFM_INITIALIZED) {
     // Keys typed meanwhile for the owner come here; its loop is woken to
     // hand them over.
-    dialog->m_chooser.store(hwnd);
-    if (dialog->m_owner) PostMessageW(dialog->m_owner, WM_NULL, 0, 0);
+    dialog->window_.store(hwnd);
+    if (dialog->owner_) PostMessageW(dialog->owner_, WM_NULL, 0, 0);
   }
-  if (message == BFFM_INITIALIZED && !dialog->m_strStartFolder.empty()) {
+  if (message == BFFM_INITIALIZED && !dialog->start_folder_.empty()) {
     // The start folder is selected once it is known to be there; until
     // then the chooser shows its tree and takes keys.
-    dialog->m_opened = GetTickCount64();
+    dialog->opened_ = GetTickCount64();
     OnStartTimer(hwnd, WM_TIMER, kStartTimer, 0);
   }
   return 0;
 }
 
-void CALLBACK CDirDialog::OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
-  CDirDialog* dialog = t_dialog;
+void CALLBACK FolderChooser::OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  FolderChooser* dialog = t_dialog;
   if (!dialog) return;
-  const int state = dialog->m_check->state.load();
+  const int state = dialog->start_check_->state.load();
   const bool waited_enough =
-      GetTickCount64() - dialog->m_opened >= static_cast<ULONGLONG>(kStartFolderWait.count());
+      GetTickCount64() - dialog->opened_ >= static_cast<ULONGLONG>(kStartFolderWait.count());
   if (state == StartCheck::kPending && !waited_enough) {
-    SetTimer(hwnd, id, kStartTimerMs, &CDirDialog::OnStartTimer);
+    SetTimer(hwnd, id, kStartTimerMs, &FolderChooser::OnStartTimer);
     return;
   }
   KillTimer(hwnd, id);
@@ -182,7 +185,7 @@ void CALLBACK CDirDialog::OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   // chooser's owner.
   ItemList start;
   if (FAILED(
-          SHParseDisplayName(dialog->m_strStartFolder.c_str(), nullptr, &start.pidl, 0, nullptr))) {
+          SHParseDisplayName(dialog->start_folder_.c_str(), nullptr, &start.pidl, 0, nullptr))) {
     return;
   }
   SendMessageW(hwnd, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(start.pidl));

@@ -1,6 +1,5 @@
-// The shell's folder chooser: the caller fills in a title and an optional
-// start folder, calls Browse and reads the chosen folder. The tree starts
-// at the desktop.
+// The shell's folder chooser: asked with a title and a start folder, it
+// gives back the folder the user confirmed. The tree starts at the desktop.
 //
 // The shell lists folders on the thread that shows its chooser, and a
 // folder on a share that has gone away keeps that thread waiting. So the
@@ -11,8 +10,8 @@
 // known to be a folder, or never, when it is not known to be one within
 // kStartFolderWait.
 //
-// Threads: a CDirDialog belongs to the thread that calls Browse; during
-// Browse only the chooser's thread touches it, but for m_chooser, which
+// Threads: a FolderChooser belongs to the thread that calls Choose; during
+// Choose only the chooser's thread touches it, but for window_, which
 // the calling thread reads to hand over keys. The look at the start
 // folder touches nothing but a block it shares with the chooser; where
 // the share keeps it waiting past the chooser's end, it is left behind
@@ -24,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace win32 {
@@ -32,38 +32,37 @@ namespace win32 {
 // before it gives up selecting it.
 inline constexpr std::chrono::milliseconds kStartFolderWait{1000};
 
-class CDirDialog {
+class FolderChooser {
  public:
-  CDirDialog();
-  ~CDirDialog();
-
-  // Output: the chosen folder's path after Browse returned TRUE.
-  std::wstring m_strChosenFolder;
-  // Input: the folder selected when the chooser opens; empty selects none.
-  std::wstring m_strStartFolder;
-  // Input: the text above the tree; empty shows "Open".
-  std::wstring m_strTitle;
+  // `title` is the text above the tree ("Open" when empty); `start_folder`
+  // is selected when the chooser opens (empty selects none).
+  FolderChooser(std::wstring title, std::wstring start_folder);
+  ~FolderChooser();
+  FolderChooser(const FolderChooser&) = delete;
+  FolderChooser& operator=(const FolderChooser&) = delete;
 
   // Shows the chooser owned by `owner` (may be null) on a thread of its own
-  // and waits for it, taking this thread's messages meanwhile. TRUE when a
-  // file-system folder was confirmed; FALSE when the user cancelled or a
-  // step failed, and then the outputs are not to be used.
-  BOOL Browse(HWND owner);
+  // and waits for it, taking this thread's messages meanwhile. The
+  // confirmed file-system folder's path, or nothing when the user
+  // cancelled or a step failed.
+  std::optional<std::wstring> Choose(HWND owner);
 
   struct StartCheck;
 
  private:
   // The chooser itself, on the thread that shows it, with COM set up there.
-  BOOL BrowseHere(HWND owner);
+  std::optional<std::wstring> ChooseHere(HWND owner);
   static DWORD WINAPI ChooserThread(void* self);
   static int CALLBACK BrowseCallback(HWND hwnd, UINT message, LPARAM param, LPARAM data);
   static void CALLBACK OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
 
-  HWND m_owner = nullptr;
-  std::atomic<HWND> m_chooser{nullptr};  // the chooser, once it shows
-  BOOL m_result = FALSE;
-  std::shared_ptr<StartCheck> m_check;
-  ULONGLONG m_opened = 0;  // when the chooser opened, in GetTickCount64's milliseconds
+  const std::wstring title_;
+  const std::wstring start_folder_;
+  HWND owner_ = nullptr;
+  std::atomic<HWND> window_{nullptr};  // the chooser, once it shows
+  std::optional<std::wstring> chosen_;
+  std::shared_ptr<StartCheck> start_check_;
+  ULONGLONG opened_ = 0;  // when the chooser opened, in GetTickCount64's milliseconds
 };
 
 // Looks at start folders that a share that has gone away keeps waiting.

@@ -1,4 +1,4 @@
-#include "win32/vorant_dlg.h"
+#include "win32/main_dialog.h"
 
 #include <optional>
 #include <string>
@@ -6,37 +6,34 @@
 #include <vector>
 
 #include "eskd/listing.h"
-#include "eskd/texts.h"
-#include "win32/about_dlg.h"
+#include "win32/about_dialog.h"
 #include "win32/center_window.h"
-#include "win32/dir_dialog.h"
+#include "win32/folder_chooser.h"
 #include "win32/help.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 
 namespace win32 {
 
-CVORANTDlg::CVORANTDlg(const config::SettingsSource& settings) : m_sequence(settings, *this) {
-  m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN));
-}
+MainDialog::MainDialog(const config::SettingsSource& settings) : sequence_(settings, *this) {}
 
-INT_PTR CVORANTDlg::DoModal() {
+INT_PTR MainDialog::Run() {
   return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr,
-                         &CVORANTDlg::DialogProc, reinterpret_cast<LPARAM>(this));
+                         &MainDialog::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK CVORANTDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK MainDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    auto* dialog = reinterpret_cast<CVORANTDlg*>(lParam);
+    auto* dialog = reinterpret_cast<MainDialog*>(lParam);
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
-    dialog->m_hWnd = hwnd;
+    dialog->hwnd_ = hwnd;
     return dialog->OnInitDialog();
   }
-  auto* dialog = reinterpret_cast<CVORANTDlg*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  auto* dialog = reinterpret_cast<MainDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   return dialog ? dialog->OnMessage(message, wParam, lParam) : FALSE;
 }
 
-INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam));
     case WM_PAINT: return OnPaint();
@@ -45,20 +42,21 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     // box of the dialog is open the dialog is disabled and stays so: the
     // help's end would enable it under that box.
     case WM_HELP:
-      if (IsWindowEnabled(m_hWnd)) OnHelp(m_hWnd);
+      if (IsWindowEnabled(hwnd_)) OnHelp(hwnd_);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:
-          if (HIWORD(wParam) == BN_CLICKED) m_sequence.Browse();
+          if (HIWORD(wParam) == BN_CLICKED) sequence_.Browse();
           return TRUE;
         case IDC_ADAPT:
-          if (HIWORD(wParam) == BN_CLICKED) m_sequence.Adapt();
+          if (HIWORD(wParam) == BN_CLICKED) sequence_.Adapt();
           return TRUE;
         case IDC_ORGNR:
           if (HIWORD(wParam) == EN_CHANGE) OnChangeOrgNr();
           return TRUE;
-        case IDOK: OnOK(); return TRUE;
+        // Enter outside a push button: the dialog stays as it is.
+        case IDOK: return TRUE;
         case IDCANCEL: OnCancel(); return TRUE;
         default: return FALSE;
       }
@@ -67,43 +65,43 @@ INT_PTR CVORANTDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (header.idFrom != IDC_FILELIST || header.code != LVN_ITEMCHANGING) return FALSE;
       // A dialog procedure returns a notification's answer through
       // DWLP_MSGRESULT.
-      SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT,
-                        m_listFiles.OnItemChanging(*reinterpret_cast<const NMLISTVIEW*>(lParam)));
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT,
+                        file_list_.OnItemChanging(*reinterpret_cast<const NMLISTVIEW*>(lParam)));
       return TRUE;
     }
     case WM_SETCURSOR:
-      if (!m_listFiles.OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return FALSE;
-      SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
+      if (!file_list_.OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return FALSE;
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
       return TRUE;
     case WM_ENABLE:
       // A box of the dialog has closed; a press that waited acts after
       // what is under way has ended.
-      if (wParam) PostMessageW(m_hWnd, WM_APP_REPLAY_PRESSES, 0, 0);
+      if (wParam) PostMessageW(hwnd_, WM_APP_REPLAY_PRESSES, 0, 0);
       return FALSE;
     case WM_DPICHANGED: {
       // The columns and icons follow the screen's DPI; the window takes the
       // rectangle Windows suggests.
-      m_listFiles.OnDpiChanged(HIWORD(wParam));
-      const BOOL scaled = m_dpi.OnDpiChanged(wParam, lParam);
-      m_hIcon = m_dpi.BigIcon();
+      file_list_.OnDpiChanged(HIWORD(wParam));
+      const BOOL scaled = dpi_.OnDpiChanged(wParam, lParam);
+      icon_ = dpi_.BigIcon();
       return scaled;
     }
-    case WM_DESTROY: m_names.Clear(); return FALSE;
-    case WM_APP_WAKE: m_sequence.Wake(); return TRUE;
-    case WM_APP_REPLAY_PRESSES: m_sequence.ReplayPresses(); return TRUE;
+    case WM_DESTROY: names_.Clear(); return FALSE;
+    case WM_APP_WAKE: sequence_.Wake(); return TRUE;
+    case WM_APP_REPLAY_PRESSES: sequence_.ReplayPresses(); return TRUE;
     case WM_DRAWITEM:
       if (wParam != IDC_FILELIST) return FALSE;
-      m_listFiles.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      file_list_.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     default: return FALSE;
   }
 }
 
-BOOL CVORANTDlg::OnInitDialog() {
-  m_editOrgNr = GetDlgItem(m_hWnd, IDC_ORGNR);
-  m_listFiles.Attach(GetDlgItem(m_hWnd, IDC_FILELIST));
+BOOL MainDialog::OnInitDialog() {
+  org_nr_field_ = GetDlgItem(hwnd_, IDC_ORGNR);
+  file_list_.Attach(GetDlgItem(hwnd_, IDC_FILELIST));
 
-  if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
+  if (HMENU menu = GetSystemMenu(hwnd_, FALSE)) {
     wchar_t text[64] = L"";
     if (LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTMENU, text, 64) > 0) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -111,78 +109,73 @@ BOOL CVORANTDlg::OnInitDialog() {
     }
   }
   // The large and the small icon at the system's sizes for the window's DPI.
-  m_dpi.Init(m_hWnd, IDI_MAIN);
-  m_hIcon = m_dpi.BigIcon();
+  dpi_.Init(hwnd_, IDI_MAIN);
+  icon_ = dpi_.BigIcon();
   // The folder field follows a group box and the list an edit, so Windows
   // names neither from the template: they are named after the group box's
   // caption and what they list.
-  m_names.Set(GetDlgItem(m_hWnd, IDC_FOLDER), Widen(MAIN_FOLDER_GROUP_TEXT).c_str());
-  m_names.Set(m_listFiles.Handle(), Widen(MAIN_FILELIST_NAME).c_str());
-  SendMessageW(m_editOrgNr, EM_LIMITTEXT, eskd::kFilterMaxChars, 0);
+  names_.Set(GetDlgItem(hwnd_, IDC_FOLDER), Widen(MAIN_FOLDER_GROUP_TEXT).c_str());
+  names_.Set(file_list_.Handle(), Widen(MAIN_FILELIST_NAME).c_str());
+  SendMessageW(org_nr_field_, EM_LIMITTEXT, eskd::kFilterMaxChars, 0);
 
-  if (!m_bColumnsAdded) {
-    m_bColumnsAdded = true;
-    for (std::size_t i = 0; i < dialog::kColumns.size(); ++i) {
-      // The first column shows the item text and names no sub-item.
-      const int subItem = i == 0 ? -1 : static_cast<int>(i);
-      m_listFiles.InsertColumn(static_cast<int>(i), Widen(dialog::kColumns[i].heading).c_str(),
-                               dialog::kColumns[i].width, subItem);
-    }
+  for (std::size_t i = 0; i < dialog::kColumns.size(); ++i) {
+    // The first column shows the item text and names no sub-item.
+    const int subItem = i == 0 ? -1 : static_cast<int>(i);
+    file_list_.InsertColumn(static_cast<int>(i), Widen(dialog::kColumns[i].heading).c_str(),
+                            dialog::kColumns[i].width, subItem);
   }
   // The window shows at once; the folder field stays empty until the start
   // folder has been looked up and read.
-  m_sequence.Start();
-  CenterWindow(m_hWnd, nullptr);
+  sequence_.Start();
+  CenterWindow(hwnd_, nullptr);
   return TRUE;
 }
 
-void CVORANTDlg::Post() {
+void MainDialog::Post() {
   // From any thread: the sequence's work is taken on the window's thread.
-  PostMessageW(m_hWnd, WM_APP_WAKE, 0, 0);
+  PostMessageW(hwnd_, WM_APP_WAKE, 0, 0);
 }
 
-void CVORANTDlg::ShowFolder(const std::string& folder) {
-  SetDlgItemTextW(m_hWnd, IDC_FOLDER, Widen(folder).c_str());
+void MainDialog::ShowFolder(const std::string& folder) {
+  SetDlgItemTextW(hwnd_, IDC_FOLDER, Widen(folder).c_str());
 }
 
-void CVORANTDlg::SetBusy(bool busy) { m_listFiles.SetBusy(busy); }
+void MainDialog::SetBusy(bool busy) { file_list_.SetBusy(busy); }
 
-void CVORANTDlg::SetRows(std::vector<eskd::FileRow> rows) { m_listFiles.SetRows(std::move(rows)); }
+void MainDialog::SetRows(std::vector<eskd::FileRow> rows) { file_list_.SetRows(std::move(rows)); }
 
-std::optional<eskd::FileRow> CVORANTDlg::SelectedRow(std::string& shown_name) {
-  const std::optional<std::size_t> row = m_listFiles.SelectedRow();
+std::optional<eskd::FileRow> MainDialog::SelectedRow(std::string& shown_name) {
+  const std::optional<std::size_t> row = file_list_.SelectedRow();
   if (!row) return std::nullopt;
   // File names are UTF-8 inside the program, so the name is shown as it is.
-  shown_name = m_listFiles.Rows()[*row].name;
-  return m_listFiles.Rows()[*row];
+  shown_name = file_list_.Rows()[*row].name;
+  return file_list_.Rows()[*row];
 }
 
-void CVORANTDlg::ShowMessage(const dialog::Message& message) {
+void MainDialog::ShowMessage(const dialog::Message& message) {
   const UINT icon = message.icon == dialog::MessageIcon::kInformation ? MB_ICONINFORMATION : 0;
-  MessageBoxW(m_hWnd, Widen(message.text).c_str(), Widen(eskd::kCaption).c_str(), MB_OK | icon);
+  MessageBoxW(hwnd_, Widen(message.text).c_str(), Widen(dialog::kCaption).c_str(), MB_OK | icon);
 }
 
-std::optional<std::string> CVORANTDlg::ChooseFolder(const std::string& start) {
-  CDirDialog dialog;
-  dialog.m_strStartFolder = Widen(start);
-  dialog.m_strTitle = Widen(dialog::kBrowseTitle);
+std::optional<std::string> MainDialog::ChooseFolder(const std::string& start) {
+  FolderChooser chooser(Widen(dialog::kBrowseTitle), Widen(start));
   // Owned by the dialog, which takes no input until the chooser is closed:
   // it cannot be ended, nor a second chooser opened, meanwhile. The
   // chooser runs on a thread of its own and the dialog keeps painting.
-  EnableWindow(m_hWnd, FALSE);
-  const BOOL chosen = dialog.Browse(m_hWnd);
-  EnableWindow(m_hWnd, TRUE);
-  SetForegroundWindow(m_hWnd);
+  EnableWindow(hwnd_, FALSE);
+  const std::optional<std::wstring> chosen = chooser.Choose(hwnd_);
+  EnableWindow(hwnd_, TRUE);
+  SetForegroundWindow(hwnd_);
   if (!chosen) return std::nullopt;
-  return Narrow(dialog.m_strChosenFolder);
+  return Narrow(*chosen);
 }
 
-bool CVORANTDlg::BoxOpen() const {
+bool MainDialog::BoxOpen() const {
   // The About box or a message open over the dialog disables it.
-  return !IsWindowEnabled(m_hWnd);
+  return !IsWindowEnabled(hwnd_);
 }
 
-void CVORANTDlg::WaitWithoutInput(const std::function<bool()>& done) {
+void MainDialog::WaitWithoutInput(const std::function<bool()>& done) {
   // Only painting, sent and posted messages (the sequence's among them)
   // are taken; keys and clicks stay in the queue until the loop ends, as
   // they waited with one thread.
@@ -202,39 +195,39 @@ void CVORANTDlg::WaitWithoutInput(const std::function<bool()>& done) {
   }
 }
 
-void CVORANTDlg::EndWindow() { EndDialog(m_hWnd, IDCANCEL); }
+void MainDialog::EndWindow() { EndDialog(hwnd_, IDCANCEL); }
 
-void CVORANTDlg::OnCancel() {
-  if (m_sequence.Close()) EndDialog(m_hWnd, IDCANCEL);
+void MainDialog::OnCancel() {
+  if (sequence_.Close()) EndDialog(hwnd_, IDCANCEL);
 }
 
-void CVORANTDlg::OnChangeOrgNr() {
-  const int length = GetWindowTextLengthW(m_editOrgNr);
+void MainDialog::OnChangeOrgNr() {
+  const int length = GetWindowTextLengthW(org_nr_field_);
   std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
-  typed.resize(static_cast<std::size_t>(GetWindowTextW(m_editOrgNr, typed.data(), length + 1)));
-  m_sequence.ChangeFilter(Narrow(typed));
+  typed.resize(static_cast<std::size_t>(GetWindowTextW(org_nr_field_, typed.data(), length + 1)));
+  sequence_.ChangeFilter(Narrow(typed));
 }
 
-BOOL CVORANTDlg::OnSysCommand(UINT nID) {
-  if ((nID & 0xFFF0) != IDM_ABOUT) return FALSE;
-  CAboutDlg about;
-  about.DoModal(m_hWnd);
+BOOL MainDialog::OnSysCommand(UINT command) {
+  if ((command & 0xFFF0) != IDM_ABOUT) return FALSE;
+  AboutDialog about;
+  about.Run(hwnd_);
   return TRUE;
 }
 
-BOOL CVORANTDlg::OnPaint() {
-  if (!IsIconic(m_hWnd)) return FALSE;
+BOOL MainDialog::OnPaint() {
+  if (!IsIconic(hwnd_)) return FALSE;
   PAINTSTRUCT paint;
-  HDC dc = BeginPaint(m_hWnd, &paint);
-  SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  HDC dc = BeginPaint(hwnd_, &paint);
+  SendMessageW(hwnd_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   RECT client;
-  GetClientRect(m_hWnd, &client);
-  const int cx = SystemMetricForDpi(SM_CXICON, m_dpi.Dpi());
-  const int cy = SystemMetricForDpi(SM_CYICON, m_dpi.Dpi());
+  GetClientRect(hwnd_, &client);
+  const int cx = SystemMetricForDpi(SM_CXICON, dpi_.Dpi());
+  const int cy = SystemMetricForDpi(SM_CYICON, dpi_.Dpi());
   const int x = (client.right - client.left - cx + 1) / 2;
   const int y = (client.bottom - client.top - cy + 1) / 2;
-  DrawIconEx(dc, x, y, m_hIcon, cx, cy, 0, nullptr, DI_NORMAL);
-  EndPaint(m_hWnd, &paint);
+  DrawIconEx(dc, x, y, icon_, cx, cy, 0, nullptr, DI_NORMAL);
+  EndPaint(hwnd_, &paint);
   return TRUE;
 }
 

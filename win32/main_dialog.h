@@ -13,7 +13,7 @@
 #include "dialog/sequence.h"
 #include "win32/accessible.h"
 #include "win32/dpi.h"
-#include "win32/my_list.h"
+#include "win32/file_list.h"
 
 namespace win32 {
 
@@ -22,16 +22,16 @@ namespace win32 {
 inline constexpr UINT WM_APP_WAKE = WM_APP + 1;
 inline constexpr UINT WM_APP_REPLAY_PRESSES = WM_APP + 2;
 
-class CVORANTDlg : private dialog::View {
+class MainDialog : private dialog::View {
  public:
   // A view over the shared dialog sequence: the start folder is looked up
   // in `settings` once the window exists. `settings` must outlive the
   // dialog and the lookups and reads it leaves running at its end
   // (dialog::ThreadsInFlight).
-  explicit CVORANTDlg(const config::SettingsSource& settings);
+  explicit MainDialog(const config::SettingsSource& settings);
 
   // Creates the window, runs it until it is closed and returns its end code.
-  INT_PTR DoModal();
+  INT_PTR Run();
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -42,8 +42,6 @@ class CVORANTDlg : private dialog::View {
   // waiting for any read; during an adaptation, once the copy is done.
   void OnCancel();
   void OnChangeOrgNr();
-  // Enter outside a push button: the dialog stays as it is.
-  void OnOK() {}
 
   // dialog::View.
   void Post() override;
@@ -58,23 +56,22 @@ class CVORANTDlg : private dialog::View {
   void EndWindow() override;
 
   // TRUE when the command was the About item, FALSE for the system's own.
-  BOOL OnSysCommand(UINT nID);
+  BOOL OnSysCommand(UINT command);
   // TRUE when the minimised dialog's icon was painted here.
   BOOL OnPaint();
-  HICON OnQueryDragIcon() const { return m_hIcon; }
+  HICON OnQueryDragIcon() const { return icon_; }
 
-  HWND m_hWnd = nullptr;
-  HWND m_editOrgNr = nullptr;
-  CMyList m_listFiles;
-  bool m_bColumnsAdded = false;
-  HICON m_hIcon = nullptr;
+  HWND hwnd_ = nullptr;
+  HWND org_nr_field_ = nullptr;
+  FileList file_list_;
+  HICON icon_ = nullptr;
   // The window's DPI, its icons for it, and the names screen readers say
   // for the folder field and the list.
-  DialogDpi m_dpi;
-  AccessibleNames m_names;
+  DialogDpi dpi_;
+  AccessibleNames names_;
   // Last: it stops the posts of its threads first. The current folder
   // (UTF-8, as it is opened and shown) and the filter live here.
-  dialog::Sequence m_sequence;
+  dialog::Sequence sequence_;
 };
 
 }  // namespace win32
