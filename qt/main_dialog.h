@@ -43,6 +43,8 @@ class MainDialog : public QDialog, private dialog::View {
   // once its rows are in the list.
   void browse() { sequence_.Browse(); }
   void adapt() { sequence_.Adapt(); }
+  // The filter field's text changed: the folder is read again under it.
+  void filterChanged();
   // A command of the dialog's menu: kAboutCommand or kCloseCommand.
   void systemCommand(unsigned command);
   // F1: the help text, owned by `owner`.
@@ -76,7 +78,6 @@ class MainDialog : public QDialog, private dialog::View {
   // Once, as the window first shows: the filter's limit and the list's
   // columns, then the start of the sequence.
   void initialise();
-  void filterChanged();
 
   // dialog::View.
   void Post() override;
