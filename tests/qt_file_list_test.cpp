@@ -25,9 +25,9 @@ eskd::FileRow Row(std::string name, std::string orgnr = "556677-8899") {
   return {std::move(name), std::move(orgnr), "201412", "FEL"};
 }
 
-class MyListTest : public ::testing::Test {
+class FileListTest : public ::testing::Test {
  protected:
-  MyListTest() {
+  FileListTest() {
     // Plain colours and glyphs without smoothing, so that every pixel is
     // either background or text; the inactive group differs, so that a
     // painting that followed the focus would show.
@@ -84,7 +84,7 @@ class MyListTest : public ::testing::Test {
   qt::FileList list_;
 };
 
-TEST_F(MyListTest, SelectionAloneDecidesTheColoursEvenWithoutFocus) {
+TEST_F(FileListTest, SelectionAloneDecidesTheColoursEvenWithoutFocus) {
   Columns({280, 80, 50, 75});
   list_.setRows({Row("moms.xml")});
   ASSERT_FALSE(list_.hasFocus());
@@ -100,7 +100,7 @@ TEST_F(MyListTest, SelectionAloneDecidesTheColoursEvenWithoutFocus) {
   }
 }
 
-TEST_F(MyListTest, EachCellStartsAtItsColumnsLeftEdgeFromTheTop) {
+TEST_F(FileListTest, EachCellStartsAtItsColumnsLeftEdgeFromTheTop) {
   Columns({100, 120, 50, 75});
   list_.setRows({Row("a.xml", "IIII")});
   const QImage image = Paint(0, false, 500, 3 * QFontMetrics(list_.font()).height());
@@ -118,7 +118,7 @@ TEST_F(MyListTest, EachCellStartsAtItsColumnsLeftEdgeFromTheTop) {
   EXPECT_LE(top, QFontMetrics(list_.font()).ascent() - QFontMetrics(list_.font()).capHeight() + 1);
 }
 
-TEST_F(MyListTest, TooLongTextEndsInAnEllipsisInsideItsOwnCell) {
+TEST_F(FileListTest, TooLongTextEndsInAnEllipsisInsideItsOwnCell) {
   Columns({60, 100});
   list_.setRows({Row("a_file_name_far_too_long_for_its_column.xml", "")});
   const QImage image = Paint(0, false);
@@ -141,7 +141,7 @@ TEST_F(MyListTest, TooLongTextEndsInAnEllipsisInsideItsOwnCell) {
   EXPECT_EQ(image, expected);
 }
 
-TEST_F(MyListTest, ColumnOfWidthZeroShowsNothingAndTheNextStartsThere) {
+TEST_F(FileListTest, ColumnOfWidthZeroShowsNothingAndTheNextStartsThere) {
   Columns({0, 100});
   list_.setRows({Row("WWWWWW.xml", "556677-8899")});
   ASSERT_EQ(list_.header()->sectionSize(0), 0);
@@ -160,7 +160,7 @@ TEST_F(MyListTest, ColumnOfWidthZeroShowsNothingAndTheNextStartsThere) {
   EXPECT_EQ(Paint(0, false), expected);
 }
 
-TEST_F(MyListTest, AmpersandsInANameAreDrawnAsTheyStand) {
+TEST_F(FileListTest, AmpersandsInANameAreDrawnAsTheyStand) {
   Columns({300});
   list_.setRows({Row("AB.xml"), Row("A&B.xml"), Row("A&&B.xml")});
   const int amp = QFontMetrics(list_.font()).horizontalAdvance(QLatin1Char('&'));
@@ -171,12 +171,12 @@ TEST_F(MyListTest, AmpersandsInANameAreDrawnAsTheyStand) {
   }
 }
 
-TEST_F(MyListTest, ListWithoutColumnsPaintsOnlyTheBackground) {
+TEST_F(FileListTest, ListWithoutColumnsPaintsOnlyTheBackground) {
   list_.setRows({Row("moms.xml")});
   EXPECT_EQ(Colours(Paint(0, false)), (std::set<QRgb>{kBase.rgb()}));
 }
 
-TEST_F(MyListTest, RowsArriveInOneResetInTheCoresOrderAndDecodedForShow) {
+TEST_F(FileListTest, RowsArriveInOneResetInTheCoresOrderAndDecodedForShow) {
   Columns({280, 80, 50, 75});
   QSignalSpy resets(&list_.listModel(), &QAbstractItemModel::modelReset);
   QSignalSpy inserts(&list_.listModel(), &QAbstractItemModel::rowsInserted);
@@ -192,7 +192,7 @@ TEST_F(MyListTest, RowsArriveInOneResetInTheCoresOrderAndDecodedForShow) {
   EXPECT_EQ(list_.rows()[1].orgNr, "55\x80\xE5");  // the bytes stay with the row
 }
 
-TEST_F(MyListTest, OneRowAtMostIsSelectedAndARefreshClearsIt) {
+TEST_F(FileListTest, OneRowAtMostIsSelectedAndARefreshClearsIt) {
   Columns({280, 80, 50, 75});
   list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
   list_.resize(500, 200);
@@ -214,7 +214,7 @@ TEST_F(MyListTest, OneRowAtMostIsSelectedAndARefreshClearsIt) {
   EXPECT_EQ(list_.selectedRow(), std::nullopt);
 }
 
-TEST_F(MyListTest, OnScreenTheSelectedRowIsMarkedAcrossTheViewAndTheCurrentOneIsNot) {
+TEST_F(FileListTest, OnScreenTheSelectedRowIsMarkedAcrossTheViewAndTheCurrentOneIsNot) {
   Columns({100, 80});
   list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
   list_.resize(400, 200);
@@ -244,7 +244,7 @@ TEST_F(MyListTest, OnScreenTheSelectedRowIsMarkedAcrossTheViewAndTheCurrentOneIs
   EXPECT_TRUE(InkColumns(a, kHighlight).empty());
 }
 
-TEST_F(MyListTest, TheFirstDownAfterTheFocusArrivesSelectsTheFirstRow) {
+TEST_F(FileListTest, TheFirstDownAfterTheFocusArrivesSelectsTheFirstRow) {
   Columns({280, 80});
   list_.resize(400, 200);
   list_.show();
@@ -291,7 +291,7 @@ QImage OnScreen(QWidget* widget) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-TEST_F(MyListTest, TheWholeRowFollowsTheSelectionAlsoPastTheLastColumn) {
+TEST_F(FileListTest, TheWholeRowFollowsTheSelectionAlsoPastTheLastColumn) {
   Columns({100, 80});
   list_.setRows({Row("a.xml"), Row("b.xml"), Row("c.xml")});
   list_.resize(400, 200);
@@ -328,7 +328,7 @@ TEST_F(MyListTest, TheWholeRowFollowsTheSelectionAlsoPastTheLastColumn) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return strip_colour() == kHighlight; }, 2000));
 }
 
-TEST_F(MyListTest, TheHeaderIsDrawnAcrossTheWholeListAndTheColumnsKeepTheirWidths) {
+TEST_F(FileListTest, TheHeaderIsDrawnAcrossTheWholeListAndTheColumnsKeepTheirWidths) {
   Columns({280, 80, 50, 75});
   list_.resize(600, 200);
   list_.show();
