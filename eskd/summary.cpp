@@ -197,8 +197,8 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view 
     if (scan.VersionsNamed() == 0) return summary;
     third = scan.VersionsNamed();
   }
-  summary.nVersion = (third & kNamesVersion3) ? 3 : 6;
-  summary.bRecognised = true;
+  summary.version = (third & kNamesVersion3) ? 3 : 6;
+  summary.recognised = true;
 
   // The body. The order of the branches matters: a line with "<OrgNr>" is
   // not looked at further, and neither is a line with "<Moms>".
@@ -215,20 +215,20 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view 
     }
 
     if (tags.has_orgnr()) {
-      summary.strOrgNr = std::move(tags.orgnr());
+      summary.org_number = std::move(tags.orgnr());
       if (!filter.empty() &&
-          std::string_view(summary.strOrgNr).substr(0, filter.size()) != filter) {
-        summary.strOrgNr.clear();
+          std::string_view(summary.org_number).substr(0, filter.size()) != filter) {
+        summary.org_number.clear();
         break;
       }
     } else if (tags.has_moms()) {
       moms_seen = true;
     } else if (moms_seen && tags.has_period()) {
-      summary.strPeriod = std::move(tags.period());
+      summary.period = std::move(tags.period());
     }
 
-    if (!summary.strOrgNr.empty() && !summary.strPeriod.empty()) {
-      if (summary.strPeriod != wanted_period) summary.strPeriod.clear();
+    if (!summary.org_number.empty() && !summary.period.empty()) {
+      if (summary.period != wanted_period) summary.period.clear();
       break;
     }
   }

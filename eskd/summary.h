@@ -18,13 +18,13 @@ namespace eskd {
 inline constexpr std::string_view kWantedPeriod = "201412";
 
 struct FileSummary {
-  bool bRecognised = false;  // no header test rejected the file
-  int nVersion = 6;          // 3 when the third line names "3.0", else 6
-  std::string strOrgNr;      // at most 11 bytes
-  std::string strPeriod;     // at most 6 bytes; only ever the wanted period
-                             // once both values were found
+  bool recognised = false;  // no header test rejected the file
+  int version = 6;          // 3 when the third line names "3.0", else 6
+  std::string org_number;   // at most 11 bytes
+  std::string period;       // at most 6 bytes; only ever the wanted period
+                            // once both values were found
 
-  bool Listable() const { return bRecognised && !strOrgNr.empty() && !strPeriod.empty(); }
+  bool Listable() const { return recognised && !org_number.empty() && !period.empty(); }
 };
 
 // The header's version test, for the list and the adaptation alike, over

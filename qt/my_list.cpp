@@ -54,7 +54,7 @@ QString FileListModel::CellText(int row, int column) const {
     case 0:
       return QFile::decodeName(
           QByteArray::fromRawData(r.name.data(), static_cast<qsizetype>(r.name.size())));
-    case 1: return DecodeWindows1252(r.orgNr);
+    case 1: return DecodeWindows1252(r.org_number);
     case 2: return DecodeWindows1252(r.period);
     case 3: return DecodeWindows1252(r.status);
     default: return {};

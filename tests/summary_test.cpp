@@ -71,9 +71,9 @@ class HeaderTests : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(HeaderTests, RecogniseAndVersion) {
   const HeaderCase& c = GetParam();
   Read r = Summarise(c.bytes);
-  EXPECT_EQ(r.summary.bRecognised, c.recognised) << c.what;
+  EXPECT_EQ(r.summary.recognised, c.recognised) << c.what;
   if (c.recognised) {
-    EXPECT_EQ(r.summary.nVersion, c.version) << c.what;
+    EXPECT_EQ(r.summary.version, c.version) << c.what;
   }
   if (c.lines_read >= 0) {
     EXPECT_EQ(r.lines_read, c.lines_read) << c.what;
@@ -130,9 +130,9 @@ class BodyScan : public ::testing::TestWithParam<BodyCase> {};
 TEST_P(BodyScan, TakesOrgNrAndPeriodAndStopsWhereTheRulesSay) {
   const BodyCase& c = GetParam();
   Read r = Summarise(Header(kV3, kV3) + c.body, c.filter);
-  ASSERT_TRUE(r.summary.bRecognised);
-  EXPECT_EQ(r.summary.strOrgNr, c.orgnr) << c.what;
-  EXPECT_EQ(r.summary.strPeriod, c.period) << c.what;
+  ASSERT_TRUE(r.summary.recognised);
+  EXPECT_EQ(r.summary.org_number, c.orgnr) << c.what;
+  EXPECT_EQ(r.summary.period, c.period) << c.what;
   EXPECT_EQ(r.summary.Listable(), !c.orgnr.empty() && !c.period.empty()) << c.what;
   if (c.body_lines_read >= 0) {
     EXPECT_EQ(r.lines_read - 3, c.body_lines_read) << c.what;

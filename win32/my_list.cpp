@@ -147,7 +147,7 @@ std::wstring CMyList::CellText(std::size_t row, int subItem) const {
   const eskd::FileRow& r = m_rows[row];
   switch (subItem) {
     case 0: return Widen(r.name);
-    case 1: return WidenCp1252(r.orgNr);
+    case 1: return WidenCp1252(r.org_number);
     case 2: return WidenCp1252(r.period);
     case 3: return WidenCp1252(r.status);
     default: return {};
