@@ -51,6 +51,10 @@ std::string StartFolder(const config::SettingsSource& settings);
 // matches no file.
 std::optional<std::string> FilterBytes(std::string_view typed);
 
+// The message the adapt button shows when no row is selected: no
+// adaptation starts, so it is the dialog's, not an outcome of one.
+Message NoSelectionMessage();
+
 // The message an adaptation's outcome shows; `shown_name` is the file's
 // name as the list shows it.
 Message AdaptMessage(eskd::AdaptOutcome outcome, std::string_view shown_name);

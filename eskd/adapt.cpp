@@ -185,7 +185,6 @@ AdaptOutcome AdaptBytes(std::string_view source, std::string& copy) {
 std::string OutcomeText(AdaptOutcome outcome, std::string_view name) {
   const std::string n(name);
   switch (outcome) {
-    case AdaptOutcome::kNoSelection: return "Ingen fil vald";
     case AdaptOutcome::kNothingToDo: return "Ingen åtgärd nödvändig för " + n + ".";
     case AdaptOutcome::kHeaderFailure:
       return "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.";

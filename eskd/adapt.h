@@ -11,7 +11,6 @@ namespace eskd {
 inline constexpr std::string_view kAdaptedPrefix = "Anpassad_";
 
 enum class AdaptOutcome {
-  kNoSelection,    // no row was selected
   kNothingToDo,    // the row's status is not "FEL"
   kHeaderFailure,  // a header line no longer fits: the file changed
   kCopied,         // the complete copy is in place
