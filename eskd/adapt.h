@@ -10,6 +10,8 @@ namespace eskd {
 
 inline constexpr std::string_view kAdaptedPrefix = "Anpassad_";
 
+// How an adaptation ended. An enum, not an Error: each outcome has its own
+// message (OutcomeText), which the dialog and vorant-cli pick by it.
 enum class AdaptOutcome {
   kNothingToDo,    // the row's status is not "FEL"
   kHeaderFailure,  // a header line no longer fits: the file changed

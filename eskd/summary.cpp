@@ -162,8 +162,8 @@ unsigned VersionScan::VersionsNamed() const {
   return (found_[2] ? kNamesVersion3 : 0) | (found_[3] ? kNamesVersion6 : 0);
 }
 
-std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
-                                           std::string_view wanted_period) {
+os::Result<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
+                                        std::string_view wanted_period) {
   using R = LineReader::Result;
   FileSummary summary;
 
@@ -172,7 +172,7 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view 
   // no XML declaration is never read whole.
   std::string_view start;
   R r = reader.PeekLine(5, start);
-  if (r == R::kError) return std::nullopt;
+  if (r == R::kError) return reader.error();
   if (r == R::kLine) {
     reader.SkipLine();
     if (start != "<?xml") return summary;
@@ -187,12 +187,12 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view 
     VersionScan scan;
     third = 0;
     r = reader.ReadPiece(piece, line_end);
-    if (r == R::kError) return std::nullopt;
+    if (r == R::kError) return reader.error();
     if (r == R::kEnd) break;
     for (;;) {
       scan.Feed(piece);
       if (line_end) break;
-      if (reader.ReadPiece(piece, line_end) == R::kError) return std::nullopt;
+      if (reader.ReadPiece(piece, line_end) == R::kError) return reader.error();
     }
     if (scan.VersionsNamed() == 0) return summary;
     third = scan.VersionsNamed();
@@ -205,13 +205,13 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view 
   bool moms_seen = false;
   for (;;) {
     r = reader.ReadPiece(piece, line_end);
-    if (r == R::kError) return std::nullopt;
+    if (r == R::kError) return reader.error();
     if (r == R::kEnd) break;
     BodyScan tags;
     for (;;) {
       tags.Feed(piece);
       if (line_end) break;
-      if (reader.ReadPiece(piece, line_end) == R::kError) return std::nullopt;
+      if (reader.ReadPiece(piece, line_end) == R::kError) return reader.error();
     }
 
     if (tags.has_orgnr()) {

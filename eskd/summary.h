@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "eskd/line_reader.h"
+#include "os/os.h"
 
 namespace eskd {
 
@@ -48,9 +48,9 @@ class VersionScan {
 // Reads as few lines as the rules need: three at most for a file that is
 // not an eSKD upload, and for one that is, up to the line at which both
 // the organisation number and the period are known or the number fails
-// the filter. `filter` is already trimmed. On a read error returns nothing;
-// reader.error() says what failed.
-std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
-                                           std::string_view wanted_period);
+// the filter. `filter` is already trimmed. A read that fails gives its
+// Error (the system's code and the file's path).
+os::Result<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
+                                        std::string_view wanted_period);
 
 }  // namespace eskd

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view file = in.substr(filter_size);
 
   eskd::LineReader memory(file);
-  std::optional<eskd::FileSummary> s = eskd::ReadFileSummary(memory, filter, eskd::kWantedPeriod);
-  Check(s.has_value());
+  os::Result<eskd::FileSummary> s = eskd::ReadFileSummary(memory, filter, eskd::kWantedPeriod);
+  Check(s.ok());
   Check(s->org_number.size() <= 11 && s->period.size() <= 6);
   Check(s->version == 3 || s->version == 6);
   if (s->Listable()) {
@@ -51,9 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           static_cast<ssize_t>(file.size()) &&
       ::lseek(static_cast<int>(fd.handle()), 0, SEEK_SET) == 0) {
     eskd::LineReader buffered(&fd, 64);
-    std::optional<eskd::FileSummary> t =
-        eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
-    Check(t.has_value() && Same(*s, *t));
+    os::Result<eskd::FileSummary> t = eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
+    Check(t.ok() && Same(*s, *t));
     // And the rest of the lines, too.
     std::string a, b;
     for (;;) {

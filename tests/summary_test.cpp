@@ -38,9 +38,9 @@ int LinesLeft(LineReader& reader) {
 Read Summarise(const std::string& bytes, std::string_view filter = "",
                std::string_view period = "201412") {
   LineReader reader{std::string_view(bytes)};
-  std::optional<FileSummary> s = eskd::ReadFileSummary(reader, filter, period);
-  EXPECT_TRUE(s.has_value());
-  Read r{s.value_or(FileSummary{}), 0};
+  os::Result<FileSummary> s = eskd::ReadFileSummary(reader, filter, period);
+  EXPECT_TRUE(s.ok()) << s.error().Text();
+  Read r{s ? *s : FileSummary{}, 0};
   // Count what is left to know how far the summary read.
   LineReader all{std::string_view(bytes)};
   r.lines_read = LinesLeft(all) - LinesLeft(reader);
@@ -216,8 +216,10 @@ TEST(ReadFileSummary, ReportsAReadError) {
   testing_fixture::TempDir dir;
   os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
   LineReader reader(&fd);
-  EXPECT_FALSE(eskd::ReadFileSummary(reader, "", "201412").has_value());
-  EXPECT_EQ(reader.error().code, EISDIR);
+  os::Result<FileSummary> summary = eskd::ReadFileSummary(reader, "", "201412");
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error().code, os::kErrIsFolder);
+  EXPECT_EQ(summary.error().path, reader.error().path);
 }
 #endif
 
