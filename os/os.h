@@ -46,9 +46,9 @@ namespace os {
 
 // A failure as the system reported it; code 0 is success. The code is the
 // system's own (errno on POSIX, GetLastError() on Windows) or one of the
-// program's own below; `path` is the
-// path the failure concerns, as the caller named it (UTF-8), empty when it
-// concerns none. Every message about a failure is built from these two.
+// program's own below; `path` is the path the failure concerns, as the
+// caller named it (UTF-8), empty when it concerns none. Every message
+// about a failure is built from these two.
 struct Error {
   int code = 0;
   std::string path;
