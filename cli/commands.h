@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "os/os.h"
-
 namespace cli {
 
 inline constexpr int kExitOk = 0;
@@ -37,9 +35,5 @@ std::string DefaultFolder();
 
 // A field of a `list` line: backslash, TAB, LF and CR escaped.
 std::string EscapeField(const std::string& field);
-
-// "<path> (<the system's text>)": every message about a failed file
-// operation is built here.
-std::string Failure(const os::Error& error);
 
 }  // namespace cli

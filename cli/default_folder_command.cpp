@@ -1,11 +1,8 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "config/default_folder.h"
 
 namespace cli {
-
-std::string DefaultFolder() { return config::DefaultFolder(*config::MakeSystemSettingsSource()); }
 
 int DefaultFolderCommand(const std::vector<std::string>& args) {
   std::string problem;

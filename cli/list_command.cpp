@@ -67,7 +67,7 @@ int ListCommand(const std::vector<std::string>& args) {
   for (const eskd::FileRow& row : rows) {
     line = field(row.name);
     line += '\t';
-    line += field(row.orgNr);
+    line += field(row.org_number);
     line += '\t';
     line += field(row.period);
     line += '\t';

@@ -67,6 +67,10 @@ std::string Shown(std::string_view name, const Output& to) {
   return shown;
 }
 
+std::string Failure(const os::Error& error) {
+  return Shown(error.path, Err()) + " (" + error.Text() + ")";
+}
+
 int Finish(int exit_code) {
   if (!Out().Flush()) {
     Complain("kunde inte skriva till standard ut");

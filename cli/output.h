@@ -36,6 +36,10 @@ Output& Err();
 // "vorant-cli: <message>" on standard error.
 void Complain(std::string_view message);
 
+// "<path> (<the error's text>)", the path as shown on standard error:
+// every message about a failed file operation is built here.
+std::string Failure(const os::Error& error);
+
 // A name as it may be shown on `to`: on a terminal every control character
 // is written \xHH, so that a name never drives the terminal; elsewhere the
 // bytes as they are.

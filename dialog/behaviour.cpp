@@ -8,6 +8,8 @@ std::optional<std::string> FilterBytes(std::string_view typed) {
   return text::Utf8ToCp1252Exact(typed);
 }
 
+Message NoSelectionMessage() { return {"Ingen fil vald", MessageIcon::kNone}; }
+
 Message AdaptMessage(eskd::AdaptOutcome outcome, std::string_view shown_name) {
   const MessageIcon icon =
       outcome == eskd::AdaptOutcome::kCopied ? MessageIcon::kInformation : MessageIcon::kNone;

@@ -33,7 +33,7 @@ struct Column {
 };
 inline constexpr std::array<Column, 4> kColumns = {{
     {"Filnamn", 280, &eskd::FileRow::name, CellText::kFileName},
-    {"Org.nr.", 80, &eskd::FileRow::orgNr, CellText::kWindows1252},
+    {"Org.nr.", 80, &eskd::FileRow::org_number, CellText::kWindows1252},
     {"Period", 50, &eskd::FileRow::period, CellText::kWindows1252},
     {"Status", 75, &eskd::FileRow::status, CellText::kWindows1252},
 }};
@@ -56,6 +56,10 @@ struct Message {
 // code page lacks: such a text begins no organisation number, so it
 // matches no file.
 std::optional<std::string> FilterBytes(std::string_view typed);
+
+// The message the adapt button shows when no row is selected: no
+// adaptation starts, so it is the dialog's, not an outcome of one.
+Message NoSelectionMessage();
 
 // The message an adaptation's outcome shows; `shown_name` is the file's
 // name as the list shows it.

@@ -226,7 +226,7 @@ void Sequence::DoAdapt() {
   const std::optional<eskd::FileRow> row = view_.SelectedRow(shown_name);
   if (!row) {
     DropWaiting();
-    view_.ShowMessage(AdaptMessage(eskd::AdaptOutcome::kNoSelection, {}));
+    view_.ShowMessage(NoSelectionMessage());
     return;
   }
   auto job = std::make_shared<Job>(Job::Kind::kAdapt);

@@ -31,10 +31,10 @@ class Writer {
     }
   }
 
-  bool Flush() {
+  os::Error Flush() {
     if (error_.ok()) error_ = out_.Write(buffer_);
     buffer_.clear();
-    return error_.ok();
+    return error_;
   }
 
   const os::Error& error() const { return error_; }
@@ -44,8 +44,6 @@ class Writer {
   os::Error error_;
   std::string buffer_;
 };
-
-enum class CopyEnd { kComplete, kHeaderFailure, kError };
 
 // Collects the copy in memory.
 class StringWriter {
@@ -66,26 +64,23 @@ class StringWriter {
 // listed and is a header failure. Lines are taken in pieces, so memory
 // stays the same however long a line is; a header line is judged when it
 // has been read whole, and the copy made so far is then thrown away if
-// it fails.
+// it fails. kCopied: the copy is complete; a failed read or write gives
+// its Error.
 template <typename Sink>
-CopyEnd Copy(LineReader& reader, Sink& writer, os::Error& error) {
+os::Result<AdaptOutcome> Copy(LineReader& reader, Sink& writer) {
   using R = LineReader::Result;
-  auto failed = [&](const os::Error& why) {
-    error = why;
-    return CopyEnd::kError;
-  };
   std::string_view start;
   R r = reader.PeekLine(5, start);
-  if (r == R::kError) return failed(reader.error());
-  if (r == R::kEnd || start != "<?xml") return CopyEnd::kHeaderFailure;
+  if (r == R::kError) return reader.error();
+  if (r == R::kEnd || start != "<?xml") return AdaptOutcome::kHeaderFailure;
 
   std::string changed;
   std::string_view piece;
   bool line_end = false;
   for (int n = 1;; ++n) {
     r = reader.ReadPiece(piece, line_end);
-    if (r == R::kError) return failed(reader.error());
-    if (r == R::kEnd) return n <= 3 ? CopyEnd::kHeaderFailure : CopyEnd::kComplete;
+    if (r == R::kError) return reader.error();
+    if (r == R::kEnd) return n <= 3 ? AdaptOutcome::kHeaderFailure : AdaptOutcome::kCopied;
     const bool header = n == 2 || n == 3;
     VersionScan scan;
     for (;;) {
@@ -98,13 +93,15 @@ CopyEnd Copy(LineReader& reader, Sink& writer, os::Error& error) {
         piece = changed;
       }
       writer.Append(piece);
-      if (!writer.error().ok()) return failed(writer.error());
+      if (!writer.error().ok()) return writer.error();
       if (line_end) break;
-      if (reader.ReadPiece(piece, line_end) == R::kError) return failed(reader.error());
+      if (reader.ReadPiece(piece, line_end) == R::kError) return reader.error();
     }
-    if (header && (scan.VersionsNamed() & kNamesVersion3) == 0) return CopyEnd::kHeaderFailure;
+    if (header && (scan.VersionsNamed() & kNamesVersion3) == 0) {
+      return AdaptOutcome::kHeaderFailure;
+    }
     writer.Append("\r\n");
-    if (!writer.error().ok()) return failed(writer.error());
+    if (!writer.error().ok()) return writer.error();
   }
 }
 
@@ -144,13 +141,10 @@ AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
 
   LineReader reader(&*in, kBufferSize);
   Writer writer(*out);
-  os::Error error;
-  switch (Copy(reader, writer, error)) {
-    case CopyEnd::kHeaderFailure: return {AdaptOutcome::kHeaderFailure};
-    case CopyEnd::kError: return fail(error);
-    case CopyEnd::kComplete: break;
-  }
-  if (!writer.Flush()) return fail(writer.error());
+  const os::Result<AdaptOutcome> copied = Copy(reader, writer);
+  if (!copied) return fail(copied.error());
+  if (*copied != AdaptOutcome::kCopied) return {*copied};
+  if (os::Error error = writer.Flush(); !error.ok()) return fail(error);
   os::testing::Reach(os::testing::Point::kCopyWritten);
 
   // A source that changed while it was copied gave a torn copy: it is
@@ -159,7 +153,7 @@ AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
   if (!after) return fail(after.error());
   if (!after->SameState(*before)) return {AdaptOutcome::kHeaderFailure};
   // The target must not be the source itself, through a link.
-  if (error = out->Commit(&*before); !error.ok()) return fail(error);
+  if (os::Error error = out->Commit(&*before); !error.ok()) return fail(error);
   return {AdaptOutcome::kCopied};
 }
 
@@ -176,8 +170,8 @@ AdaptOutcome AdaptBytes(std::string_view source, std::string& copy) {
   copy.clear();
   LineReader reader(source);
   StringWriter writer(copy);
-  os::Error error;
-  if (Copy(reader, writer, error) == CopyEnd::kComplete) return AdaptOutcome::kCopied;
+  const os::Result<AdaptOutcome> copied = Copy(reader, writer);
+  if (copied && *copied == AdaptOutcome::kCopied) return AdaptOutcome::kCopied;
   copy.clear();
   return AdaptOutcome::kHeaderFailure;
 }
@@ -185,7 +179,6 @@ AdaptOutcome AdaptBytes(std::string_view source, std::string& copy) {
 std::string OutcomeText(AdaptOutcome outcome, std::string_view name) {
   const std::string n(name);
   switch (outcome) {
-    case AdaptOutcome::kNoSelection: return "Ingen fil vald";
     case AdaptOutcome::kNothingToDo: return "Ingen åtgärd nödvändig för " + n + ".";
     case AdaptOutcome::kHeaderFailure:
       return "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.";

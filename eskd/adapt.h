@@ -10,8 +10,9 @@ namespace eskd {
 
 inline constexpr std::string_view kAdaptedPrefix = "Anpassad_";
 
+// How an adaptation ended. An enum, not an Error: each outcome has its own
+// message (OutcomeText), which the dialog and vorant-cli pick by it.
 enum class AdaptOutcome {
-  kNoSelection,    // no row was selected
   kNothingToDo,    // the row's status is not "FEL"
   kHeaderFailure,  // a header line no longer fits: the file changed
   kCopied,         // the complete copy is in place

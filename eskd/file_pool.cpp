@@ -60,11 +60,11 @@ Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view f
   os::Error error = file.error();
   if (file) {
     reader.Reset(*file);
-    std::optional<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
-    if (!summary) error = reader.error();
+    os::Result<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
+    if (!summary) error = summary.error();
     if (summary && summary->Listable()) {
-      out.row = FileRow{c.name, std::move(summary->strOrgNr), std::move(summary->strPeriod),
-                        std::string(summary->nVersion == 6 ? kStatusOk : kStatusFel)};
+      out.row = FileRow{c.name, std::move(summary->org_number), std::move(summary->period),
+                        std::string(summary->version == 6 ? kStatusOk : kStatusFel)};
       return out;
     }
   }

@@ -15,10 +15,10 @@ namespace eskd {
 
 // One row of the list; every cell is bytes as they stand on disk.
 struct FileRow {
-  std::string name;    // file name without the folder
-  std::string orgNr;   // organisation number, at most 11 bytes
-  std::string period;  // always the wanted period
-  std::string status;  // "OK" (version 6.0) or "FEL" (version 3.0)
+  std::string name;        // file name without the folder
+  std::string org_number;  // organisation number, at most 11 bytes
+  std::string period;      // always the wanted period
+  std::string status;      // "OK" (version 6.0) or "FEL" (version 3.0)
 
   friend bool operator==(const FileRow&, const FileRow&) = default;
 };

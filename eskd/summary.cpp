@@ -162,8 +162,8 @@ unsigned VersionScan::VersionsNamed() const {
   return (found_[2] ? kNamesVersion3 : 0) | (found_[3] ? kNamesVersion6 : 0);
 }
 
-std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
-                                           std::string_view wanted_period) {
+os::Result<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
+                                        std::string_view wanted_period) {
   using R = LineReader::Result;
   FileSummary summary;
 
@@ -172,7 +172,7 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view 
   // no XML declaration is never read whole.
   std::string_view start;
   R r = reader.PeekLine(5, start);
-  if (r == R::kError) return std::nullopt;
+  if (r == R::kError) return reader.error();
   if (r == R::kLine) {
     reader.SkipLine();
     if (start != "<?xml") return summary;
@@ -187,48 +187,48 @@ std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view 
     VersionScan scan;
     third = 0;
     r = reader.ReadPiece(piece, line_end);
-    if (r == R::kError) return std::nullopt;
+    if (r == R::kError) return reader.error();
     if (r == R::kEnd) break;
     for (;;) {
       scan.Feed(piece);
       if (line_end) break;
-      if (reader.ReadPiece(piece, line_end) == R::kError) return std::nullopt;
+      if (reader.ReadPiece(piece, line_end) == R::kError) return reader.error();
     }
     if (scan.VersionsNamed() == 0) return summary;
     third = scan.VersionsNamed();
   }
-  summary.nVersion = (third & kNamesVersion3) ? 3 : 6;
-  summary.bRecognised = true;
+  summary.version = (third & kNamesVersion3) ? 3 : 6;
+  summary.recognised = true;
 
   // The body. The order of the branches matters: a line with "<OrgNr>" is
   // not looked at further, and neither is a line with "<Moms>".
   bool moms_seen = false;
   for (;;) {
     r = reader.ReadPiece(piece, line_end);
-    if (r == R::kError) return std::nullopt;
+    if (r == R::kError) return reader.error();
     if (r == R::kEnd) break;
     BodyScan tags;
     for (;;) {
       tags.Feed(piece);
       if (line_end) break;
-      if (reader.ReadPiece(piece, line_end) == R::kError) return std::nullopt;
+      if (reader.ReadPiece(piece, line_end) == R::kError) return reader.error();
     }
 
     if (tags.has_orgnr()) {
-      summary.strOrgNr = std::move(tags.orgnr());
+      summary.org_number = std::move(tags.orgnr());
       if (!filter.empty() &&
-          std::string_view(summary.strOrgNr).substr(0, filter.size()) != filter) {
-        summary.strOrgNr.clear();
+          std::string_view(summary.org_number).substr(0, filter.size()) != filter) {
+        summary.org_number.clear();
         break;
       }
     } else if (tags.has_moms()) {
       moms_seen = true;
     } else if (moms_seen && tags.has_period()) {
-      summary.strPeriod = std::move(tags.period());
+      summary.period = std::move(tags.period());
     }
 
-    if (!summary.strOrgNr.empty() && !summary.strPeriod.empty()) {
-      if (summary.strPeriod != wanted_period) summary.strPeriod.clear();
+    if (!summary.org_number.empty() && !summary.period.empty()) {
+      if (summary.period != wanted_period) summary.period.clear();
       break;
     }
   }

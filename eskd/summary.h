@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "eskd/line_reader.h"
+#include "os/os.h"
 
 namespace eskd {
 
@@ -18,13 +18,13 @@ namespace eskd {
 inline constexpr std::string_view kWantedPeriod = "201412";
 
 struct FileSummary {
-  bool bRecognised = false;  // no header test rejected the file
-  int nVersion = 6;          // 3 when the third line names "3.0", else 6
-  std::string strOrgNr;      // at most 11 bytes
-  std::string strPeriod;     // at most 6 bytes; only ever the wanted period
-                             // once both values were found
+  bool recognised = false;  // no header test rejected the file
+  int version = 6;          // 3 when the third line names "3.0", else 6
+  std::string org_number;   // at most 11 bytes
+  std::string period;       // at most 6 bytes; only ever the wanted period
+                            // once both values were found
 
-  bool Listable() const { return bRecognised && !strOrgNr.empty() && !strPeriod.empty(); }
+  bool Listable() const { return recognised && !org_number.empty() && !period.empty(); }
 };
 
 // The header's version test, for the list and the adaptation alike, over
@@ -48,9 +48,9 @@ class VersionScan {
 // Reads as few lines as the rules need: three at most for a file that is
 // not an eSKD upload, and for one that is, up to the line at which both
 // the organisation number and the period are known or the number fails
-// the filter. `filter` is already trimmed. On a read error returns nothing;
-// reader.error() says what failed.
-std::optional<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
-                                           std::string_view wanted_period);
+// the filter. `filter` is already trimmed. A read that fails gives its
+// Error (the system's code and the file's path).
+os::Result<FileSummary> ReadFileSummary(LineReader& reader, std::string_view filter,
+                                        std::string_view wanted_period);
 
 }  // namespace eskd

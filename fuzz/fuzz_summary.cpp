@@ -18,8 +18,8 @@ using fuzz::Check;
 namespace {
 
 bool Same(const eskd::FileSummary& a, const eskd::FileSummary& b) {
-  return a.bRecognised == b.bRecognised && a.nVersion == b.nVersion && a.strOrgNr == b.strOrgNr &&
-         a.strPeriod == b.strPeriod;
+  return a.recognised == b.recognised && a.version == b.version && a.org_number == b.org_number &&
+         a.period == b.period;
 }
 
 }  // namespace
@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view file = in.substr(filter_size);
 
   eskd::LineReader memory(file);
-  std::optional<eskd::FileSummary> s = eskd::ReadFileSummary(memory, filter, eskd::kWantedPeriod);
-  Check(s.has_value());
-  Check(s->strOrgNr.size() <= 11 && s->strPeriod.size() <= 6);
-  Check(s->nVersion == 3 || s->nVersion == 6);
+  os::Result<eskd::FileSummary> s = eskd::ReadFileSummary(memory, filter, eskd::kWantedPeriod);
+  Check(s.ok());
+  Check(s->org_number.size() <= 11 && s->period.size() <= 6);
+  Check(s->version == 3 || s->version == 6);
   if (s->Listable()) {
-    Check(s->strPeriod == eskd::kWantedPeriod);
-    Check(std::string_view(s->strOrgNr).substr(0, filter.size()) == filter);
+    Check(s->period == eskd::kWantedPeriod);
+    Check(std::string_view(s->org_number).substr(0, filter.size()) == filter);
   }
 
   // Read from a file with the smallest buffer: every line end and CR can
@@ -51,9 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           static_cast<ssize_t>(file.size()) &&
       ::lseek(static_cast<int>(fd.handle()), 0, SEEK_SET) == 0) {
     eskd::LineReader buffered(&fd, 64);
-    std::optional<eskd::FileSummary> t =
-        eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
-    Check(t.has_value() && Same(*s, *t));
+    os::Result<eskd::FileSummary> t = eskd::ReadFileSummary(buffered, filter, eskd::kWantedPeriod);
+    Check(t.ok() && Same(*s, *t));
     // And the rest of the lines, too.
     std::string a, b;
     for (;;) {

@@ -14,6 +14,7 @@ namespace os {
 // system's, told in the system's words.
 std::string Error::Text() const {
   switch (code) {
+    case kErrIsFolder: return "en mapp, ingen fil";
     case kErrInvalid: return "ingen vanlig fil";
     case kErrSameFile: return "målfilen är källfilen själv";
     case kErrNamesUsedUp: return "inget ledigt namn för en tillfällig fil i mappen";

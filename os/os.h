@@ -45,9 +45,10 @@
 namespace os {
 
 // A failure as the system reported it; code 0 is success. The code is the
-// system's own (errno on POSIX, GetLastError() on Windows); `path` is the
-// path the failure concerns, as the caller named it (UTF-8), empty when it
-// concerns none. Every message about a failure is built from these two.
+// system's own (errno on POSIX, GetLastError() on Windows) or one of the
+// program's own below; `path` is the path the failure concerns, as the
+// caller named it (UTF-8), empty when it concerns none. Every message
+// about a failure is built from these two.
 struct Error {
   int code = 0;
   std::string path;
@@ -87,16 +88,22 @@ class [[nodiscard]] Result {
 
 // The error codes the layers above test for, in the system's numbering.
 extern const int kErrNotFound;   // no such entry
-extern const int kErrIsFolder;   // a folder where a file must be
 extern const int kErrNotFolder;  // a file where a folder must be
 extern const int kErrAccess;     // refused: read-only or no right
 extern const int kErrNoMemory;   // the program ran out of memory
 extern const int kErrCancelled;  // the task was cancelled (os/cancel.h)
 
-// The program's own meanings, for what no system code says. Bit 29 is
-// set: Windows leaves such codes to programs and never returns one, and
-// no errno comes near them, so a system's own code (EINVAL, EEXIST, …)
-// is never taken for one of these, and keeps its own text.
+// The program's own meanings, for what no system code says, or says
+// alike on every system. Bit 29 is set: Windows leaves such codes to
+// programs and never returns one, and no errno comes near them, so a
+// system's own code (EINVAL, EEXIST, …) is never taken for one of these,
+// and keeps its own text. Each means the same on every system, and its
+// text is written in one place, Error::Text in handles.cpp.
+//
+// A folder where a file must be: POSIX says EISDIR, Windows "access
+// denied" (which means much else there); each system's file turns what
+// its system says of a folder into this one code.
+inline constexpr int kErrIsFolder = 0x20000001;
 inline constexpr int kErrInvalid = 0x20000002;      // neither file nor folder (FIFO, device, …)
 inline constexpr int kErrSameFile = 0x20000003;     // the target is the source itself
 inline constexpr int kErrNamesUsedUp = 0x20000004;  // every temporary name tried was taken

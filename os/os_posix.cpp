@@ -19,7 +19,6 @@
 namespace os {
 
 const int kErrNotFound = ENOENT;
-const int kErrIsFolder = EISDIR;
 const int kErrNotFolder = ENOTDIR;
 const int kErrAccess = EACCES;
 const int kErrNoMemory = ENOMEM;
@@ -38,8 +37,11 @@ auto Retry(Call call) {
   return result;
 }
 
-Error LastError() { return Error{errno}; }
-Error LastError(std::string path) { return Error{errno, std::move(path)}; }
+// The system's code; EISDIR is the program's kErrIsFolder, which means
+// the same on every system.
+int LastCode() { return errno == EISDIR ? kErrIsFolder : errno; }
+Error LastError() { return Error{LastCode()}; }
+Error LastError(std::string path) { return Error{LastCode(), std::move(path)}; }
 
 FileInfo ToInfo(const struct stat& st) {
   FileInfo info;

@@ -35,10 +35,6 @@ const int kErrNotFolder = ERROR_DIRECTORY;
 const int kErrAccess = ERROR_ACCESS_DENIED;
 const int kErrNoMemory = ERROR_NOT_ENOUGH_MEMORY;
 const int kErrCancelled = ERROR_OPERATION_ABORTED;
-// Windows says "access denied" where POSIX says "a folder": this one
-// meaning gets a code of the program's own here, with bit 29 set as the
-// others in os.h.
-const int kErrIsFolder = 0x20000001;
 
 namespace {
 
@@ -352,7 +348,6 @@ const int kErrUnsupported = ERROR_NOT_SUPPORTED;
 bool IsMissing(int code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 std::string ErrorText(int code) {
-  if (code == kErrIsFolder) return "en mapp, ingen fil";
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -268,7 +268,6 @@ TEST(OutcomeText, WordForWordAndWhichOutcomesRebuildTheList) {
     std::string text;
     bool rebuilds;
   } cases[] = {
-      {AdaptOutcome::kNoSelection, "Ingen fil vald", false},
       {AdaptOutcome::kNothingToDo, "Ingen åtgärd nödvändig för a.xml.", false},
       {AdaptOutcome::kHeaderFailure,
        "Fel på filen som ska anpassas.\nFilen har ändrats efter att den laddats till listan.",

@@ -178,7 +178,9 @@ TEST(CliAdapt, AllAdaptsEveryFelRowAndFailsWhenOneFails) {
   EXPECT_NE(r.out.find("Anpassad_a.xml"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Fel vid"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Fel vid läsning/skrivning av fil."), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(dir.Path("Anpassad_b.xml")), std::string::npos) << r.err;
+  // A folder in the target's place is told in the same words on every system.
+  EXPECT_NE(r.err.find(dir.Path("Anpassad_b.xml") + " (en mapp, ingen fil)"), std::string::npos)
+      << r.err;
 
   dir.Remove("Anpassad_b.xml");
   r = RunCommand(kCli + " adapt --all " + Quote(dir.path()));

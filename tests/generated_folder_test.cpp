@@ -19,8 +19,8 @@ using bench_fixture::ExpectedRow;
 std::vector<eskd::FileRow> Want(const std::vector<ExpectedRow>& rows, std::string_view filter) {
   std::vector<eskd::FileRow> want;
   for (const ExpectedRow& r : rows) {
-    if (r.orgNr.compare(0, filter.size(), filter) != 0) continue;
-    want.push_back({r.name, r.orgNr, r.period, r.status});
+    if (r.org_number.compare(0, filter.size(), filter) != 0) continue;
+    want.push_back({r.name, r.org_number, r.period, r.status});
   }
   std::sort(want.begin(), want.end(), [](const eskd::FileRow& a, const eskd::FileRow& b) {
     return eskd::RowNameLess(a.name, b.name);

@@ -138,14 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Only POSIX opens a folder as a file, which makes a read fail.
 TEST(LineReader, ReportsAReadErrorWithItsErrno) {
   testing_fixture::TempDir dir;
-  // Reading a folder fails with EISDIR.
+  // Reading a folder fails: EISDIR, which the program calls kErrIsFolder.
   os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
   ASSERT_TRUE(fd.is_open());
   LineReader reader(&fd);
   std::string_view piece = "stale";
   bool line_end = true;
   EXPECT_EQ(reader.ReadPiece(piece, line_end), LineReader::Result::kError);
-  EXPECT_EQ(reader.error().code, EISDIR);
+  EXPECT_EQ(reader.error().code, os::kErrIsFolder);
   EXPECT_EQ(piece, "");
   EXPECT_EQ(reader.ReadPiece(piece, line_end), LineReader::Result::kError);
   EXPECT_EQ(reader.PeekLine(1, piece), LineReader::Result::kError);

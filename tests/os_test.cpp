@@ -89,13 +89,15 @@ TEST(Errors, NameThePathTheyConcern) {
   }
 }
 
-// The program's own meanings have codes of their own and their own words;
-// a system's code that once stood for one of them keeps the system's text.
+// The program's own meanings have codes of their own and their own words,
+// the same on every system; a system's code that once stood for one of
+// them keeps the system's text.
 TEST(Errors, OwnMeaningsAreNoSystemCode) {
   struct Case {
     int code;
     std::string text;
   } own[] = {
+      {os::kErrIsFolder, "en mapp, ingen fil"},
       {os::kErrInvalid, "ingen vanlig fil"},
       {os::kErrSameFile, "målfilen är källfilen själv"},
       {os::kErrNamesUsedUp, "inget ledigt namn för en tillfällig fil i mappen"},

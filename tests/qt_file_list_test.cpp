@@ -189,7 +189,7 @@ TEST_F(FileListTest, RowsArriveInOneResetInTheCoresOrderAndDecodedForShow) {
   EXPECT_EQ(list_.listModel().cellText(1, 0), QStringLiteral("år.xml"));
   EXPECT_EQ(list_.listModel().cellText(1, 1), QStringLiteral("55€å"));
   EXPECT_EQ(list_.listModel().cellText(2, 0), QStringLiteral("A.xml"));
-  EXPECT_EQ(list_.rows()[1].orgNr, "55\x80\xE5");  // the bytes stay with the row
+  EXPECT_EQ(list_.rows()[1].org_number, "55\x80\xE5");  // the bytes stay with the row
 }
 
 TEST_F(FileListTest, OneRowAtMostIsSelectedAndARefreshClearsIt) {

@@ -38,9 +38,9 @@ int LinesLeft(LineReader& reader) {
 Read Summarise(const std::string& bytes, std::string_view filter = "",
                std::string_view period = "201412") {
   LineReader reader{std::string_view(bytes)};
-  std::optional<FileSummary> s = eskd::ReadFileSummary(reader, filter, period);
-  EXPECT_TRUE(s.has_value());
-  Read r{s.value_or(FileSummary{}), 0};
+  os::Result<FileSummary> s = eskd::ReadFileSummary(reader, filter, period);
+  EXPECT_TRUE(s.ok()) << s.error().Text();
+  Read r{s ? *s : FileSummary{}, 0};
   // Count what is left to know how far the summary read.
   LineReader all{std::string_view(bytes)};
   r.lines_read = LinesLeft(all) - LinesLeft(reader);
@@ -71,9 +71,9 @@ class HeaderTests : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(HeaderTests, RecogniseAndVersion) {
   const HeaderCase& c = GetParam();
   Read r = Summarise(c.bytes);
-  EXPECT_EQ(r.summary.bRecognised, c.recognised) << c.what;
+  EXPECT_EQ(r.summary.recognised, c.recognised) << c.what;
   if (c.recognised) {
-    EXPECT_EQ(r.summary.nVersion, c.version) << c.what;
+    EXPECT_EQ(r.summary.version, c.version) << c.what;
   }
   if (c.lines_read >= 0) {
     EXPECT_EQ(r.lines_read, c.lines_read) << c.what;
@@ -130,9 +130,9 @@ class BodyScan : public ::testing::TestWithParam<BodyCase> {};
 TEST_P(BodyScan, TakesOrgNrAndPeriodAndStopsWhereTheRulesSay) {
   const BodyCase& c = GetParam();
   Read r = Summarise(Header(kV3, kV3) + c.body, c.filter);
-  ASSERT_TRUE(r.summary.bRecognised);
-  EXPECT_EQ(r.summary.strOrgNr, c.orgnr) << c.what;
-  EXPECT_EQ(r.summary.strPeriod, c.period) << c.what;
+  ASSERT_TRUE(r.summary.recognised);
+  EXPECT_EQ(r.summary.org_number, c.orgnr) << c.what;
+  EXPECT_EQ(r.summary.period, c.period) << c.what;
   EXPECT_EQ(r.summary.Listable(), !c.orgnr.empty() && !c.period.empty()) << c.what;
   if (c.body_lines_read >= 0) {
     EXPECT_EQ(r.lines_read - 3, c.body_lines_read) << c.what;
@@ -216,8 +216,10 @@ TEST(ReadFileSummary, ReportsAReadError) {
   testing_fixture::TempDir dir;
   os::File fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
   LineReader reader(&fd);
-  EXPECT_FALSE(eskd::ReadFileSummary(reader, "", "201412").has_value());
-  EXPECT_EQ(reader.error().code, EISDIR);
+  os::Result<FileSummary> summary = eskd::ReadFileSummary(reader, "", "201412");
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error().code, os::kErrIsFolder);
+  EXPECT_EQ(summary.error().path, reader.error().path);
 }
 #endif
 

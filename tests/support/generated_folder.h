@@ -22,7 +22,7 @@ namespace bench_fixture {
 // A row the list must show for the folder under the empty filter.
 struct ExpectedRow {
   std::string name;
-  std::string orgNr;
+  std::string org_number;
   std::string period;
   std::string status;  // "OK" or "FEL"
 };
