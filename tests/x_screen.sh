@@ -8,9 +8,9 @@
 # start_x_server starts Xvfb ($VORANT_XVFB, the one CMake found, else Xvfb
 # on the PATH) on a display number nobody uses and exports DISPLAY;
 # start_window_manager starts openbox without key bindings of its own, so
-# that every key (Alt+Space, Alt+F4) reaches the focused window. Both add
-# their process to the caller's array `pids`, which its clean-up kills;
-# `fail` is the caller's.
+# that every key (Alt+Space, Alt+F4) reaches the focused window, and returns
+# once it manages the screen. Both add their process to the caller's array
+# `pids`, which its clean-up kills; `fail` is the caller's.
 start_x_server() {
   local work="$1" size="$2"
   # Xvfb picks the number and says which once it is ready: other programs
@@ -34,8 +34,14 @@ start_window_manager() {
   <keyboard></keyboard>
 </openbox_config>
 XML
-  openbox --config-file "$work/openbox.xml" >/dev/null 2>&1 &
+  # Ready once it runs its start-up command: a window activated before
+  # then stays inactive, and a key typed into it goes nowhere.
+  rm -f "$work/openbox.ready"
+  openbox --config-file "$work/openbox.xml" --startup "touch $work/openbox.ready" \
+    >/dev/null 2>&1 &
   pids+=($!)
+  for _ in $(seq 100); do [ -e "$work/openbox.ready" ] && break; sleep 0.1; done
+  [ -e "$work/openbox.ready" ] || { fail "openbox did not start"; return 1; }
 }
 
 start_x_screen() {
