@@ -3,7 +3,7 @@ PRESET ?= release
 JOBS   ?= 2
 
 .PHONY: all deps deps-run deps-test deps-windows deps-package configure build run test \
-	test-asan test-tsan test-windows bench fuzz clean
+	test-asan test-tsan test-windows bench fuzz clean docs
 
 all: build
 
@@ -37,8 +37,10 @@ test-asan: deps-test
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
-# The listing's tests, whose files are read on several threads, under
-# ThreadSanitizer.
+# The tests of the code that runs on several threads, under ThreadSanitizer:
+# the folder listing with its files in flight, the dialogs' sequence with
+# its read thread, and the Qt dialog and folder chooser over it (the suites
+# named TSAN in tests/CMakeLists.txt, labelled "tsan").
 test-tsan: deps-test
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
@@ -72,6 +74,11 @@ bench: deps-test
 
 clean:
 	rm -rf build
+
+# Each diagram of docs/ rendered from its .dot (Graphviz) to the SVG beside
+# it, to be committed with the .dot: `make test` fails while they differ.
+docs: configure
+	@cmake --build --preset $(PRESET) --target docs
 
 # The packages in build/package/, all made by CPack: the .deb, the
 # Windows installer, the .zip and the .msi.

@@ -197,7 +197,7 @@ endif()
 # commit's time in its place, so that one commit built twice gives the same
 # .msi (packaging/windows/msi-dates.py says how).
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND /usr/bin/python3 ${CPACK_VORANT_MSI_DATES} ${msi} $ENV{SOURCE_DATE_EPOCH}
+  execute_process(COMMAND ${CPACK_VORANT_PYTHON} ${CPACK_VORANT_MSI_DATES} ${msi} $ENV{SOURCE_DATE_EPOCH}
                   RESULT_VARIABLE result ERROR_VARIABLE dates_errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "msi-dates.py failed (${result}):\n${dates_errors}")

@@ -58,6 +58,8 @@ set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/cpack-msi.cmake)
 set(CPACK_VORANT_WIXL ${VORANT_WIXL})
 set(CPACK_VORANT_MSIBUILD ${VORANT_MSIBUILD})
 set(CPACK_VORANT_MSI_DATES ${PROJECT_SOURCE_DIR}/packaging/windows/msi-dates.py)
+vorant_find_python(VORANT_MSI_PYTHON olefile)
+set(CPACK_VORANT_PYTHON ${VORANT_MSI_PYTHON})
 set(CPACK_VORANT_MSI_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/windows/vorant.wxs.in)
 # Never to change: it is how every later package finds this product's
 # installs to replace them.

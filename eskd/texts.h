@@ -3,9 +3,11 @@
 
 #include <string_view>
 
+#include "version.h"
+
 namespace eskd {
 
-inline constexpr std::string_view kVersionText = VORANT_VERSION;
+inline constexpr std::string_view kVersionText = VORANT_VERSION_STRING;
 
 // The status cell of a row.
 inline constexpr std::string_view kStatusOk = "OK";

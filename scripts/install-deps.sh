@@ -62,10 +62,11 @@ packages_of() {
     # server, a window manager and a key driver for the dialog's tests on a
     # real screen; a D-Bus session, the accessibility bus and a reader's
     # library to read the dialog as a screen reader does; ImageMagick takes
-    # the screenshots the gone-share tests keep.
+    # the screenshots the gone-share tests keep; Graphviz renders the
+    # diagrams of docs/, which a test compares with the SVGs checked in.
     printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev \
-      fuse3 libfuse3-dev bindfs locales xvfb xauth openbox xdotool \
-      dbus-x11 at-spi2-core python3-pyatspi imagemagick
+      fuse3 libfuse3-dev bindfs locales xvfb openbox xdotool \
+      dbus-x11 at-spi2-core python3-pyatspi imagemagick graphviz
     ;;
   windows)
     printf '%s\n' "${base[@]}"
@@ -74,7 +75,7 @@ packages_of() {
     # manager and a driver for the dialog's test; ImageMagick takes the
     # screenshots the DPI test keeps and reads their pixels.
     printf '%s\n' g++-mingw-w64-x86-64-posix googletest wine wine64 python3 python3-pefile locales \
-      xvfb xauth openbox xdotool imagemagick
+      xvfb openbox xdotool imagemagick
     ;;
   package)
     # The .deb is built from the Qt dialog, the installer and the .msi from

@@ -196,11 +196,11 @@ got=$(/usr/bin/vorant-cli --version)
 got=$(/usr/bin/vorant-cli list "$examples")
 [ "$got" = "$expected_list" ] || fail "vorant-cli list: $(printf '\n%s' "$got")"
 
-step "vorant under xvfb-run"
+step "vorant on an X screen"
 # The dialog's window must appear and the program must still be running.
 # HOME is empty so that no settings of this machine's user are read.
 home=$(mktemp -d)
-HOME="$home" XDG_RUNTIME_DIR="$home" xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+HOME="$home" XDG_RUNTIME_DIR="$home" tests/x_run.sh 1024x768 bash -c '
   /usr/bin/vorant &
   pid=$!
   win=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$pid" --name "eSKD" | head -n 1)
@@ -269,7 +269,7 @@ where() {
 # the friendly way (WM_CLOSE), so that Wine ends cleanly and keeps what the
 # installer wrote: shortcut_opens_dialog LNK
 shortcut_opens_dialog() {
-  xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+  tests/x_run.sh 1024x768 bash -c '
     wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
     win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
     title=$( [ -n "$win" ] && xdotool getwindowname "$win")

@@ -3,12 +3,13 @@
 
     qt_atspi_test.py VORANT EXAMPLES_FOLDER
 
-Starts an X server (Xvfb), a D-Bus session (dbus-launch) whose accessibility
-bus the session starts on demand, and the dialog with Qt's bridge to that
-bus switched on, listing the eSKD files of EXAMPLES_FOLDER. Then walks the
-dialog's tree as a reader does and fails on a control without a name, on a
-wrong name, on a list whose cells or headings cannot be read, and on a
-selected row that is not reported selected.
+Runs on the X screen that tests/x_run.sh gives it (DISPLAY). Starts a D-Bus
+session (dbus-launch) whose accessibility bus the session starts on demand,
+and the dialog with Qt's bridge to that bus switched on, listing the eSKD
+files of EXAMPLES_FOLDER. Then walks the dialog's tree as a reader does and
+fails on a control without a name, on a wrong name, on a list whose cells or
+headings cannot be read, and on a selected row that is not reported
+selected.
 
 Exits 77 (skipped) with the reason where there is no bus or no reader
 library to read it with; cleans up every process it started.
@@ -43,32 +44,12 @@ def wait_for(predicate, seconds, step=0.2):
 
 
 class Session:
-    """Xvfb, a D-Bus session and the dialog; stopped in reverse order."""
+    """A D-Bus session and the dialog; stopped in reverse order."""
 
     def __init__(self):
         self.procs = []
         self.dbus_pid = None
         self.tmp = tempfile.mkdtemp(prefix="vorant-atspi-")
-
-    def start_x(self):
-        read, write = os.pipe()
-        # -noreset: when its last client leaves (dbus-launch looks at the
-        # display and goes), Xvfb would start over and refuse the dialog
-        # that connects meanwhile.
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        self.procs.append(xvfb)
-        number = b""
-        with os.fdopen(read, "rb") as pipe:
-            signal.alarm(30)
-            number = pipe.readline().strip()
-            signal.alarm(TIMEOUT)
-        if not number:
-            raise RuntimeError("Xvfb started no display")
-        os.environ["DISPLAY"] = ":" + number.decode()
 
     def start_dbus(self):
         out = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True,
@@ -147,7 +128,10 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     vorant, examples = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "dbus-launch", "dbus-send"):
+    if not os.environ.get("DISPLAY"):
+        print("FAIL: no X screen (DISPLAY): run under tests/x_run.sh", file=sys.stderr)
+        return 2
+    for tool in ("dbus-launch", "dbus-send"):
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
     if importlib.util.find_spec("pyatspi") is None:
@@ -164,7 +148,6 @@ def main():
     signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(TimeoutError("test hung")))
     signal.alarm(TIMEOUT)
     try:
-        session.start_x()
         if not session.start_dbus():
             skip("no D-Bus session could be started (dbus-launch)")
         if not wait_for(session.a11y_bus, 15, 0.5):

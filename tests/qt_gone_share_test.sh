@@ -10,39 +10,10 @@
 # share is away is kept in SHOTS for each (with ImageMagick's import).
 #
 #   tests/qt_gone_share_test.sh VORANT SLOW_FS [SHOTS]
-set -euo pipefail
-
-vorant="$1"
-slow_fs="$2"
-shots="${3:-}"
-chooser_title="Öppna katalog med eSKD-filer som ska anpassas."
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
-caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
-
-for tool in Xvfb openbox xdotool; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
+. "$(dirname "$0")/screen_test.sh"
+vorant="$1" slow_fs="$2" shots="${3:-}"
 [ -w /dev/fuse ] || { echo "SKIP: no usable /dev/fuse here"; exit 0; }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-gone.XXXXXX")"
-pids=()
-slow_pid=""
-vorant_pid=""
-cleanup() {
-  [ -n "$slow_pid" ] && { kill "$slow_pid" 2>/dev/null || true; wait "$slow_pid" 2>/dev/null || true; }
-  [ -n "$vorant_pid" ] && { kill "$vorant_pid" 2>/dev/null || true; }
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-. "$source_dir/tests/x_screen.sh"
-. "$source_dir/tests/slow_share.sh"
-start_x_screen "$work" 1280x1024
+begin_screen_test gone 1280x1024
 
 # The prefix: drive C, and drive E: on the share, whose B\ESKD holds one
 # eSKD file; lumobok.ini in the Windows folder names E:\B.
@@ -123,9 +94,7 @@ $(xdotool search --name . getwindowname %@ 2>&1)"
   vorant_pid=""
   [ "$status" = 0 ] || fail "$what: exit code $status"
   [ "$(ls "$work/share/B/ESKD")" = moms_201412_556677-8899.xml ] || fail "$what: a file was written"
-  kill "$slow_pid"
-  wait "$slow_pid" || true
-  slow_pid=""
+  stop_slow_fs
 }
 run_case "gone share at start" start gone-at-start
 run_case "gone share during a read" read gone-during-a-read

@@ -9,44 +9,9 @@
 # box opens reach the box.
 #
 #   tests/qt_keys_test.sh VORANT SLOW_FS
-set -euo pipefail
-
-vorant="$1"
-slow_fs="$2"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
-chooser_title="Öppna katalog med eSKD-filer som ska anpassas."
-
-for tool in Xvfb openbox xdotool; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-keys.XXXXXX")"
-pids=()
-slow_pid=""
-vorant_pid=""
-stop_vorant() {
-  [ -n "$vorant_pid" ] && { kill "$vorant_pid" 2>/dev/null || true; wait "$vorant_pid" 2>/dev/null || true; }
-  vorant_pid=""
-}
-stop_share() {
-  [ -n "$slow_pid" ] && { kill "$slow_pid" 2>/dev/null || true; wait "$slow_pid" 2>/dev/null || true; }
-  slow_pid=""
-}
-cleanup() {
-  stop_vorant
-  stop_share
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-. "$source_dir/tests/x_screen.sh"
-. "$source_dir/tests/slow_share.sh"
-start_x_screen "$work" 1280x1024
+. "$(dirname "$0")/screen_test.sh"
+vorant="$1" slow_fs="$2"
+begin_screen_test keys 1280x1024
 
 # The prefix: drive C, and drive E:, whose B\ESKD holds one "FEL" file;
 # lumobok.ini in the Windows folder names E:\B.
@@ -129,7 +94,7 @@ case_escape_during_copy() {
   kill -0 "$vorant_pid" 2>/dev/null || fail "$what: the program ended"
   [ "$(windows "$main_title")" = 1 ] || fail "$what: the box stayed, or the window went"
   stop_vorant
-  stop_share
+  stop_slow_fs
 }
 
 # Alt+A three times while the list is read: one "Ingen fil vald" box, since
@@ -149,7 +114,7 @@ case_three_adapts_during_a_read() {
   sleep 1
   [ "$(windows "$main_title")" = 1 ] || fail "$what: a second box came"
   stop_vorant
-  stop_share
+  stop_slow_fs
 }
 
 # Alt+B then Alt+A while the list is read: the chooser opens, and the
@@ -167,7 +132,7 @@ case_browse_then_adapt_during_a_read() {
   sleep 1
   [ "$(windows "$main_title")" = 1 ] || fail "$what: a box came after the chooser, or the window went: $(windows "$main_title") $(kill -0 $vorant_pid && echo alive) $(cat $work/vorant.log)"
   stop_vorant
-  stop_share
+  stop_slow_fs
 }
 
 case_adapt_escape

@@ -16,3 +16,14 @@ start_slow_fs() {
   for _ in $(seq 100); do grep -q ready "$work/slow_fs.out" && break; sleep 0.1; done
   grep -q ready "$work/slow_fs.out" || fail "the slow file system on $2: $(cat "$work/slow_fs.out")"
 }
+
+# Lets the calls of a view that is away go, then stops its program, which
+# unmounts the view, and waits for it: its mount point can then be removed.
+stop_slow_fs() {
+  if [ -n "$slow_pid" ]; then
+    kill -USR1 "$slow_pid" 2>/dev/null || true
+    kill "$slow_pid" 2>/dev/null || true
+    wait "$slow_pid" 2>/dev/null || true
+    slow_pid=""
+  fi
+}

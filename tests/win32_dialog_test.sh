@@ -9,81 +9,23 @@
 # With VORANT_SLOW_FS naming the slow file system's program (a Linux build
 # of tests/support/slow_fs_main.cpp), the dialog is also run on a folder
 # whose every call waits 2 ms, as on a file server.
-set -euo pipefail
-
-vorant="$1"
-probe="$2"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
-caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
+. "$(dirname "$0")/screen_test.sh"
+vorant="$1" probe="$2"
 about_caption="Om Anpassa filer för elektronisk skattedeklaration (eSKD)"
+begin_screen_test win-dialog 1280x1024 wine wineboot wineserver
+start_wine_prefix
 
-for tool in Xvfb openbox xdotool wine wineboot wineserver; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-win-dialog.XXXXXX")"
-pids=()
-slow_pid=""
-# The slow view is unmounted before its folder is removed.
-stop_slow() {
-  if [ -n "$slow_pid" ]; then
-    kill "$slow_pid" 2>/dev/null || true
-    wait "$slow_pid" 2>/dev/null || true
-    slow_pid=""
-  fi
-}
-cleanup() {
-  stop_slow
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# No key bindings of the window manager's own: Alt+Space must reach the
-# dialog's system menu.
-. "$source_dir/tests/x_screen.sh"
-. "$source_dir/tests/slow_share.sh"
-start_x_screen "$work" 1280x1024
-
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-wineboot -i >/dev/null 2>&1
-
-# The accounting program's settings: its App Paths entry names its folder,
-# whose profile file (Windows-1252, as that program writes it) names the
-# company folder; the eSKD files lie in its subfolder.
-drive_c="$WINEPREFIX/drive_c"
-mkdir -p "$drive_c/Lumo" "$drive_c/Företag/eSKD"
+# The accounting program's profile file (Windows-1252, as that program
+# writes it) names the company folder; the eSKD files lie in its subfolder.
+mkdir -p "$drive_c/Företag/eSKD"
 printf '[Company]\r\nPath=C:\\F\xf6retag\r\n' >"$drive_c/Lumo/LumoBok.ini"
-wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\LumoBok.Exe' \
-  /v BokIni /d 'C:\Lumo\' /f >/dev/null 2>&1
 folder="$drive_c/Företag/eSKD"
 for name in moms_201412_212000-1355.xml moms_201412_556677-8899.xml \
   Moms_201412_969663-7033.xml moms_201411_556677-8899.xml kundfakturor_2014.xml; do
   cp "$source_dir/examples/$name" "$folder/"
 done
 
-probe() { wine "$probe" "$1" "$caption" "${@:2}" | tr -d '\r'; }
 keys() { xdotool key --delay 80 "$@"; }
-# The dialog answers keys in its own time: a check passes once the answer
-# is the expected one, and fails when it is not within 15 seconds (or
-# $patience half-seconds).
-patience=30
-expect() {  # expect WHAT EXPECTED PROBE-COMMAND [ARGS...]
-  local what="$1" expected="$2" actual=""
-  shift 2
-  for _ in $(seq "$patience"); do
-    actual="$(probe "$@" 2>/dev/null || true)"
-    [ "$actual" = "$expected" ] && return 0
-    sleep 0.5
-  done
-  fail "$what: got '$actual', expected '$expected'"
-}
 
 wine "$vorant" >"$work/vorant.log" 2>&1 &
 vorant_pid=$!
@@ -213,16 +155,10 @@ if [ -z "${VORANT_SLOW_FS:-}" ]; then
   exit 0
 fi
 
-# A folder on a file server 2 ms away: 1,000 files, a third each of the
-# three organisation numbers of 201412 in the examples.
+# A folder on a file server 2 ms away.
 slow_source="$work/slow-source"
 mkdir -p "$slow_source" "$drive_c/Slow/eSKD"
-examples=(moms_201412_212000-1355.xml moms_201412_556677-8899.xml Moms_201412_969663-7033.xml)
-for k in 0 1 2; do
-  names=()
-  for i in $(seq "$k" 3 999); do names+=("$slow_source/moms_$i.xml"); done
-  tee "${names[@]}" <"$source_dir/examples/${examples[k]}" >/dev/null
-done
+thousand_files "$slow_source"
 start_slow_fs "$VORANT_SLOW_FS" "$slow_source" "$drive_c/Slow/eSKD" 2000
 printf '[Company]\r\nPath=C:\\Slow\r\n' >"$drive_c/Lumo/LumoBok.ini"
 
@@ -313,7 +249,7 @@ status=0
 wait "$vorant_pid" || status=$?
 [ "$status" = 0 ] || fail "exit code $status after Escape during a read"
 ls "$slow_source" | grep -q '^Anpassad_' && fail "a copy was written"
-stop_slow
+stop_slow_fs
 
 # A share that has gone away: the slow file system in its "gone" mode,
 # where every call waits until SIGUSR1 lets the calls go (SIGUSR2 takes the
@@ -359,7 +295,7 @@ status=0
 wait "$vorant_pid" || status=$?
 [ "$status" = 0 ] || fail "$what: exit code $status"
 [ "$(ls "$gone_source")" = moms_201412_556677-8899.xml ] || fail "$what: something was written"
-stop_slow
+stop_slow_fs
 # Not under Wine: a share that goes away after the folder has been opened.
 # wineserver holds the folder's descriptor and checks it (fstat) for the
 # program's next call on it, so the server itself waits on the share, and

@@ -8,47 +8,24 @@
 #
 # OUTPUT_DIR keeps a screenshot of the dialog at each DPI and in high
 # contrast: look at them.
-set -euo pipefail
-
-vorant="$1"
-probe="$2"
-out="$3"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
-caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
-
-for tool in Xvfb openbox xdotool wine wineboot wineserver import convert; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
+. "$(dirname "$0")/screen_test.sh"
+vorant="$1" probe="$2" out="$3"
 mkdir -p "$out"
+begin_screen_test win-dpi 1600x1200 wine wineboot wineserver import convert
+start_wine_prefix
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-win-dpi.XXXXXX")"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+# A failed check is counted, and the others still run: the screenshots of
+# every DPI are wanted.
 failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
 
-. "$source_dir/tests/x_screen.sh"
-start_x_screen "$work" 1600x1200
-
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-wineboot -i >/dev/null 2>&1
-
 # The accounting program's settings name the folder of three eSKD files of
 # 201412 (one with a long name) and one of another period.
-drive_c="$WINEPREFIX/drive_c"
-mkdir -p "$drive_c/Lumo" "$drive_c/Bolag/eSKD"
+mkdir -p "$drive_c/Bolag/eSKD"
 printf '[Company]\r\nPath=C:\\Bolag\r\n' >"$drive_c/Lumo/LumoBok.ini"
-wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\LumoBok.Exe' \
-  /v BokIni /d 'C:\Lumo\' /f >/dev/null 2>&1
 folder="$drive_c/Bolag/eSKD"
 for name in moms_201412_212000-1355.xml moms_201412_556677-8899.xml moms_201411_556677-8899.xml; do
   cp "$source_dir/examples/$name" "$folder/"
@@ -60,7 +37,6 @@ cells_expected="$(printf '%s\t%s\t%s\t%s\n' \
   moms_201412_556677-8899.xml 556677-8899 201412 FEL \
   Momsdeklaration_december_2014_för_Aktiebolaget_med_ett_långt_namn.xml 969663-7033 201412 FEL)"
 
-probe() { wine "$probe" "$1" "$caption" "${@:2}" | tr -d '\r'; }
 keys() { xdotool key --delay 100 "$@"; }
 
 # Starts vorant.exe afresh: Wine reads the DPI and the colours from the

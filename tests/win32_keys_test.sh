@@ -11,73 +11,18 @@
 #
 # The slow and the gone share need VORANT_SLOW_FS, the slow file system's
 # program (a Linux build of tests/support/slow_fs_main.cpp).
-set -euo pipefail
-
-vorant="$1"
-probe="$2"
-out="$3"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
-caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
-
-for tool in Xvfb openbox xdotool wine wineboot wineserver import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
+. "$(dirname "$0")/screen_test.sh"
+vorant="$1" probe="$2" out="$3"
 mkdir -p "$out"
+begin_screen_test win-keys 1280x1024 wine wineboot wineserver import
+start_wine_prefix
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vorant-win-keys.XXXXXX")"
-pids=()
-slow_pid=""
-stop_slow() {
-  if [ -n "$slow_pid" ]; then
-    # A share still away lets its calls go before it is unmounted.
-    kill -USR1 "$slow_pid" 2>/dev/null || true
-    kill "$slow_pid" 2>/dev/null || true
-    wait "$slow_pid" 2>/dev/null || true
-    slow_pid=""
-  fi
-}
-cleanup() {
-  stop_slow
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-. "$source_dir/tests/x_screen.sh"
-. "$source_dir/tests/slow_share.sh"
-start_x_screen "$work" 1280x1024
-
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-wineboot -i >/dev/null 2>&1
-
-drive_c="$WINEPREFIX/drive_c"
-mkdir -p "$drive_c/Lumo"
-wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\LumoBok.Exe' \
-  /v BokIni /d 'C:\Lumo\' /f >/dev/null 2>&1
 # The accounting program's profile names the company folder C:\$1, whose
 # eSKD subfolder the dialog opens.
 company() { printf '[Company]\r\nPath=C:\\%s\r\n' "$1" >"$drive_c/Lumo/LumoBok.ini"; }
 
-probe() { wine "$probe" "$1" "$caption" "${@:2}" | tr -d '\r'; }
 # Keys as a fast user types them.
 keys() { xdotool key --delay 20 "$@"; }
-patience=30
-expect() {  # expect WHAT EXPECTED PROBE-COMMAND [ARGS...]
-  local what="$1" expected="$2" actual=""
-  shift 2
-  for _ in $(seq "$patience"); do
-    actual="$(probe "$@" 2>/dev/null || true)"
-    [ "$actual" = "$expected" ] && return 0
-    sleep 0.5
-  done
-  fail "$what: got '$actual', expected '$expected'"
-}
 start() {  # start WHAT
   wine "$vorant" >>"$work/vorant.log" 2>&1 &
   vorant_pid=$!
@@ -173,16 +118,10 @@ mount_share() {
   start_slow_fs "$VORANT_SLOW_FS" "$@"
 }
 
-# A folder on a file server 2 ms away: 1,000 files of three organisation
-# numbers, a third each.
+# A folder on a file server 2 ms away.
 slow_source="$work/slow-source"
 mkdir -p "$slow_source" "$drive_c/Slow/eSKD"
-examples=(moms_201412_212000-1355.xml moms_201412_556677-8899.xml Moms_201412_969663-7033.xml)
-for k in 0 1 2; do
-  names=()
-  for i in $(seq "$k" 3 999); do names+=("$slow_source/moms_$i.xml"); done
-  tee "${names[@]}" <"$source_dir/examples/${examples[k]}" >/dev/null
-done
+thousand_files "$slow_source"
 mount_share "$slow_source" "$drive_c/Slow/eSKD" 2000
 company Slow
 patience=240
@@ -222,7 +161,7 @@ sleep 2
 keys Escape
 ends_with_zero "$what"
 ls "$slow_source" | grep -q '^Anpassad_' && fail "$what: a copy was written"
-stop_slow
+stop_slow_fs
 
 # A share that goes away. The chooser lists only the folders it shows, and
 # opens none it cannot look at in time.
@@ -261,7 +200,7 @@ for _ in $(seq 100); do kill -0 "$vorant_pid" 2>/dev/null || break; sleep 0.1; d
 kill -0 "$vorant_pid" 2>/dev/null && fail "$what: the program lived on after the share answered"
 ends_with_zero "$what"
 rm -f "$gone_source/lang.xml"
-stop_slow
+stop_slow_fs
 
 # Away before "Bläddra...": the chooser shows at once, without its start
 # folder, the window paints behind it, and Escape closes it at once.
@@ -288,5 +227,5 @@ kill -USR1 "$slow_pid"
 for _ in $(seq 100); do kill -0 "$vorant_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$vorant_pid" 2>/dev/null && fail "$what: the program lived on after the share answered"
 ends_with_zero "$what"
-stop_slow
+stop_slow_fs
 echo "PASS"
