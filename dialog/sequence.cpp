@@ -80,11 +80,10 @@ Sequence::~Sequence() {
 
 int ThreadsInFlight() { return threads_in_flight.load(); }
 
-// The table in sequence.h: its last row and column first, then row by row.
-// The state changes before the view is told, so that the view, asking,
-// finds the state it is told of.
+// The table in sequence.h: its last column first, then row by row. The
+// state changes before the view is told, so that the view, asking, finds
+// the state it is told of.
 void Sequence::Move(Event event, Job* ended) {
-  if (state_ == State::kClosed) return;
   if (event == Event::kClose) {
     state_ = State::kClosed;
     if (read_) read_->cancel.Cancel();
