@@ -11,7 +11,7 @@
 //
 //            | Start      | Reread       | lookup ended | read ended     | Browse, Adapt | Close
 //  ----------+------------+--------------+--------------+----------------+---------------+---------
-//  New       | busy,      | filter taken | -            | -              | wait          | Closed
+//  New       | busy,      | nothing      | -            | -              | wait          | Closed
 //            | lookup:    |              |              |                |               |
 //            | LookingUp  |              |              |                |               |
 //  LookingUp | -          | busy         | read:        | -              | wait          | Closed
@@ -23,10 +23,12 @@
 //            |            |              |              | read: Reading  |               |
 //  Shown     | -          | busy, read:  | -            | -              | act, or wait  | Closed
 //            |            | Reading      |              |                | (see below)   |
-//  Closed    | -          | -            | dropped      | dropped        | dropped       | -
+//  Closed    | -          | nothing      | dropped      | dropped        | dropped       | Closed
 //
-// A read takes the folder and the filter as they are when it starts, so a
-// Reread in LookingUp or ReadWaits needs no more than the list kept busy.
+// ChangeFilter takes the filter in every state, and a read takes the
+// folder and the filter as they are when it starts: so a Reread in
+// LookingUp or ReadWaits needs no more than the list kept busy, and in New
+// none (Start reads under the filter).
 // At most one read thread runs: in Reading the read whose rows will be
 // shown, in ReadWaits a cancelled one whose end the next read waits for.
 // Close also stops the posts and makes the list idle, except during a copy
@@ -39,8 +41,9 @@
 //   Nothing --Adapt, no row selected--> Telling --message closed--> Nothing
 //   Nothing --Adapt--> Copying --copy ended--> Telling --message closed--> Nothing
 //       (Reread when the copy changed the folder)
-//   Copying --Close--> Copying, in Closed: Close is false, and once the
-//       copy has ended the list goes idle and the window goes (EndWindow).
+//   Copying --Close--> Copying, the list in Closed: Close is false; once
+//       the copy has ended the list goes idle, and in place of the message
+//       the window goes (EndWindow).
 // A press acts at once in Shown when Nothing acts and none waits; else it
 // waits in a queue. The presses that wait act in order, in Shown, when
 // Nothing acts and the window has no box of its own open (ReplayPresses,
