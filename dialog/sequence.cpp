@@ -1,31 +1,26 @@
 #include "dialog/sequence.h"
 
 #include <atomic>
-#include <system_error>
 #include <utility>
 
 #include "eskd/texts.h"
 #include "os/mutex.h"
+#include "os/thread.h"
 
 namespace dialog {
 namespace {
 
 std::atomic<int> threads_in_flight{0};
 
-// Runs `body` on a thread of its own that nobody waits for. Where no thread
-// can be started, `body` runs here, as it did in a program with one thread:
-// slower on a slow share, but with the same result.
+// Runs `body` on a thread of its own that nobody waits for, or here where
+// the system gives no thread (os/thread.h).
 void RunDetached(const std::function<void()>& body) {
   threads_in_flight.fetch_add(1);
-  const std::function<void()> run = [body] {
+  std::thread thread = os::StartThreadOrRunHere([body] {
     body();
     threads_in_flight.fetch_sub(1);
-  };
-  try {
-    std::thread(run).detach();
-  } catch (const std::system_error&) {
-    run();
-  }
+  });
+  if (thread.joinable()) thread.detach();
 }
 
 }  // namespace
@@ -78,43 +73,85 @@ Sequence::Sequence(const config::SettingsSource& settings, View& view, Work work
 }
 
 Sequence::~Sequence() {
-  Detach();
-  if (adapt_thread_.joinable()) adapt_thread_.join();
+  if (read_) read_->cancel.Cancel();
+  StopPosts();
+  if (copy_thread_.joinable()) copy_thread_.join();
 }
 
 int ThreadsInFlight() { return threads_in_flight.load(); }
 
-void Sequence::Start() {
-  view_.SetBusy(true);
-  read_wanted_ = true;
-  lookup_ = std::make_shared<Job>(Job::Kind::kLookup);
-  RunDetached(
-      [job = lookup_, shared = shared_, settings = &settings_, start_folder = work_.start_folder] {
-        job->found_folder = start_folder(*settings);
-        shared->Finish(job);
-      });
+// The table in sequence.h: its last column first, then row by row. The
+// state changes before the view is told, so that the view, asking, finds
+// the state it is told of.
+void Sequence::Move(Event event, Job* ended) {
+  if (event == Event::kClose) {
+    state_ = State::kClosed;
+    if (read_) read_->cancel.Cancel();
+    read_.reset();
+    return;
+  }
+  switch (state_) {
+    case State::kNew:
+      if (event == Event::kStart) {
+        state_ = State::kLookingUp;
+        view_.SetBusy(true);
+        StartLookup();
+      }
+      return;
+    case State::kLookingUp:
+      if (event == Event::kReread) view_.SetBusy(true);
+      if (event == Event::kLookupEnded) {
+        state_ = State::kReading;
+        folder_ = ended->found_folder;
+        StartRead();
+      }
+      return;
+    case State::kReading:
+      if (event == Event::kReread) {
+        state_ = State::kReadWaits;
+        view_.SetBusy(true);
+        read_->cancel.Cancel();
+        read_.reset();
+      }
+      if (event == Event::kReadEnded) {
+        // The only read thread running is read_'s.
+        state_ = State::kShown;
+        read_.reset();
+        ShowRows(*ended);
+      }
+      return;
+    case State::kReadWaits:
+      if (event == Event::kReread) view_.SetBusy(true);
+      if (event == Event::kReadEnded) {
+        // The cancelled read's thread has returned: the newest request
+        // starts, with the folder and the filter as they are now.
+        state_ = State::kReading;
+        StartRead();
+      }
+      return;
+    case State::kShown:
+      if (event == Event::kReread) {
+        state_ = State::kReading;
+        view_.SetBusy(true);
+        StartRead();
+      }
+      return;
+    case State::kClosed: return;
+  }
 }
 
-void Sequence::ChangeFilter(std::string_view typed) {
-  filter_ = FilterBytes(typed);
-  if (!closed_) StartRead();
+void Sequence::StartLookup() {
+  auto job = std::make_shared<Job>(Job::Kind::kLookup);
+  RunDetached([job, shared = shared_, settings = &settings_, start_folder = work_.start_folder] {
+    job->found_folder = start_folder(*settings);
+    shared->Finish(job);
+  });
 }
 
 void Sequence::StartRead() {
-  view_.SetBusy(true);
-  read_wanted_ = true;
-  if (read_) {
-    read_->cancel.Cancel();
-    read_.reset();
-  }
-  if (folder_known_ && reads_running_ == 0) LaunchRead();
-}
-
-void Sequence::LaunchRead() {
   read_ = std::make_shared<Job>(Job::Kind::kRead);
   read_->folder = folder_;
   read_->filter = filter_;
-  ++reads_running_;
   RunDetached([job = read_, shared = shared_, list = work_.list] {
     // A filter no organisation number begins with lists nothing: the
     // folder is not even opened.
@@ -123,48 +160,58 @@ void Sequence::LaunchRead() {
   });
 }
 
+void Sequence::ShowRows(Job& read) {
+  // At start, the folder field and the list are filled together.
+  if (!folder_shown_) {
+    folder_shown_ = true;
+    view_.ShowFolder(folder_);
+  }
+  view_.SetBusy(false);
+  view_.SetRows(std::move(read.rows));
+}
+
+void Sequence::StopPosts() {
+  os::MutexLock lock(shared_->mutex);
+  shared_->view = nullptr;
+}
+
+void Sequence::Start() { Move(Event::kStart); }
+
+void Sequence::ChangeFilter(std::string_view typed) {
+  filter_ = FilterBytes(typed);
+  Move(Event::kReread);
+}
+
 void Sequence::Wake() {
   std::vector<std::shared_ptr<Job>> ended;
   {
     os::MutexLock lock(shared_->mutex);
     ended.swap(shared_->ended);
   }
-  for (const std::shared_ptr<Job>& job : ended) Ended(job);
+  for (const std::shared_ptr<Job>& job : ended) {
+    switch (job->kind) {
+      case Job::Kind::kLookup: Move(Event::kLookupEnded, job.get()); break;
+      case Job::Kind::kRead: Move(Event::kReadEnded, job.get()); break;
+      // DoAdapt, waiting for this, goes on to the message.
+      case Job::Kind::kAdapt: acting_ = Acting::kTelling; break;
+    }
+  }
   ReplayPresses();
 }
 
-void Sequence::Ended(const std::shared_ptr<Job>& job) {
-  switch (job->kind) {
-    case Job::Kind::kLookup:
-      if (job != lookup_) return;
-      lookup_.reset();
-      folder_ = job->found_folder;
-      folder_known_ = true;
-      break;
-    case Job::Kind::kRead:
-      --reads_running_;
-      if (job == read_) {
-        read_.reset();
-        read_wanted_ = false;
-        // At start, the folder field and the list are filled together.
-        if (!folder_shown_) {
-          folder_shown_ = true;
-          view_.ShowFolder(folder_);
-        }
-        view_.SetBusy(false);
-        view_.SetRows(std::move(job->rows));
-        return;
-      }
-      break;
-    case Job::Kind::kAdapt: adapting_ = false; return;
-  }
-  // The read that waited for the start folder or for an older read.
-  if (read_wanted_ && !read_ && folder_known_ && reads_running_ == 0 && !closed_) LaunchRead();
+bool Sequence::Close() {
+  waiting_.clear();
+  Move(Event::kClose);
+  // During a copy, the posts go on until its end has been taken.
+  if (acting_ == Acting::kCopying) return false;
+  StopPosts();
+  view_.SetBusy(false);
+  return true;
 }
 
 bool Sequence::ActNow(Press press) {
-  if (closed_) return false;
-  if (!Reading() && waiting_.empty() && !acting_) return true;
+  if (state_ == State::kClosed) return false;
+  if (state_ == State::kShown && acting_ == Acting::kNothing && waiting_.empty()) return true;
   waiting_.push_back(press);
   return false;
 }
@@ -182,11 +229,11 @@ void Sequence::Adapt() {
 }
 
 void Sequence::ReplayPresses() {
-  // A press is still acting while its box is open. A box the window opened
+  // A press still acts while its box is open. A box the window opened
   // itself (About, help) holds back the presses that waited the same way:
   // they act once it closes.
-  if (acting_ || view_.BoxOpen()) return;
-  while (!closed_ && !Reading() && !waiting_.empty()) {
+  if (acting_ != Acting::kNothing || view_.BoxOpen()) return;
+  while (state_ == State::kShown && !waiting_.empty()) {
     const Press press = waiting_.front();
     waiting_.pop_front();
     Act(press);
@@ -194,13 +241,12 @@ void Sequence::ReplayPresses() {
 }
 
 void Sequence::Act(Press press) {
-  acting_ = true;
   if (press == Press::kAdapt) {
     DoAdapt();
   } else {
     DoBrowse();
   }
-  acting_ = false;
+  acting_ = Acting::kNothing;
 }
 
 void Sequence::DropWaiting() {
@@ -211,20 +257,22 @@ void Sequence::DropWaiting() {
 }
 
 void Sequence::DoBrowse() {
+  acting_ = Acting::kChoosing;
   DropWaiting();
   std::optional<std::string> chosen = view_.ChooseFolder(folder_);
-  if (!chosen || closed_) return;
+  if (!chosen || state_ == State::kClosed) return;
   // The same folder again is read again all the same.
   folder_ = std::move(*chosen);
   folder_shown_ = true;
   view_.ShowFolder(folder_);
-  StartRead();
+  Move(Event::kReread);
 }
 
 void Sequence::DoAdapt() {
   std::string shown_name;
   const std::optional<eskd::FileRow> row = view_.SelectedRow(shown_name);
   if (!row) {
+    acting_ = Acting::kTelling;
     DropWaiting();
     view_.ShowMessage(NoSelectionMessage());
     return;
@@ -232,48 +280,25 @@ void Sequence::DoAdapt() {
   auto job = std::make_shared<Job>(Job::Kind::kAdapt);
   job->folder = folder_;
   job->row = *row;
-  adapting_ = true;
+  acting_ = Acting::kCopying;
   view_.SetBusy(true);
-  const std::function<void()> body = [job, shared = shared_, adapt = work_.adapt] {
+  copy_thread_ = os::StartThreadOrRunHere([job, shared = shared_, adapt = work_.adapt] {
     job->outcome = adapt(job->folder, job->row);
     shared->Finish(job);
-  };
-  try {
-    adapt_thread_ = std::thread(body);
-  } catch (const std::system_error&) {
-    body();
-  }
+  });
   // The window takes no input until the copy is in place or has failed.
-  view_.WaitWithoutInput([this] { return !adapting_; });
-  if (adapt_thread_.joinable()) adapt_thread_.join();
+  view_.WaitWithoutInput([this] { return acting_ != Acting::kCopying; });
+  if (copy_thread_.joinable()) copy_thread_.join();
   view_.SetBusy(false);
-  if (closed_) {
+  if (state_ == State::kClosed) {
     // Closed while the copy was written: now the window goes.
-    Detach();
+    StopPosts();
     view_.EndWindow();
     return;
   }
   DropWaiting();
   view_.ShowMessage(AdaptMessage(job->outcome, shown_name));
-  if (eskd::RebuildsList(job->outcome) && !closed_) StartRead();
-}
-
-bool Sequence::Close() {
-  closed_ = true;
-  waiting_.clear();
-  if (adapting_) return false;
-  Detach();
-  view_.SetBusy(false);
-  return true;
-}
-
-void Sequence::Detach() {
-  if (read_) read_->cancel.Cancel();
-  read_.reset();
-  lookup_.reset();
-  read_wanted_ = false;
-  os::MutexLock lock(shared_->mutex);
-  shared_->view = nullptr;
+  if (eskd::RebuildsList(job->outcome)) Move(Event::kReread);
 }
 
 }  // namespace dialog

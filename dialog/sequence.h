@@ -3,15 +3,68 @@
 // browse and close. The Qt dialog and the Windows dialog implement View:
 // they show what the sequence says and forward their events to it.
 //
-// Nothing that touches the file system runs on the window's thread. A folder
-// on a share that has gone away can keep a call from returning for as long
-// as the share stays away; the window keeps painting and taking keys, and
+// The states. The list is in one state at a time (State), and one function
+// (Move) takes it from one to the next; the diagram is
+// docs/sequence-states.dot. "Reread" stands for the three events that ask
+// for the folder's rows again: a change of the filter, a folder chosen,
+// and an adaptation whose outcome changed the folder. "-" cannot happen.
+//
+//            | Start      | Reread       | lookup ended | read ended     | Browse, Adapt | Close
+//  ----------+------------+--------------+--------------+----------------+---------------+---------
+//  New       | busy,      | nothing      | -            | -              | wait          | Closed
+//            | lookup:    |              |              |                |               |
+//            | LookingUp  |              |              |                |               |
+//  LookingUp | -          | busy         | read:        | -              | wait          | Closed
+//            |            |              | Reading      |                |               |
+//  Reading   | -          | busy, cancel | -            | folder (first  | wait          | cancel:
+//            |            | the read:    |              | time), idle,   |               | Closed
+//            |            | ReadWaits    |              | rows: Shown    |               |
+//  ReadWaits | -          | busy         | -            | (the older)    | wait          | Closed
+//            |            |              |              | read: Reading  |               |
+//  Shown     | -          | busy, read:  | -            | -              | act, or wait  | Closed
+//            |            | Reading      |              |                | (see below)   |
+//  Closed    | -          | nothing      | dropped      | dropped        | dropped       | Closed
+//
+// ChangeFilter takes the filter in every state, and a read takes the
+// folder and the filter as they are when it starts: so a Reread in
+// LookingUp or ReadWaits needs no more than the list kept busy, and in New
+// none (Start reads under the filter).
+// At most one read thread runs: in Reading the read whose rows will be
+// shown, in ReadWaits a cancelled one whose end the next read waits for.
+// Close also stops the posts and makes the list idle, except during a copy
+// (below).
+//
+// The presses. Only in Shown do presses act, one at a time, and the press
+// that acts (Acting) is:
+//   Nothing --Browse--> Choosing --chooser closed--> Nothing
+//       (a folder chosen: shown in the folder field, then Reread)
+//   Nothing --Adapt, no row selected--> Telling --message closed--> Nothing
+//   Nothing --Adapt--> Copying --copy ended--> Telling --message closed--> Nothing
+//       (Reread when the copy changed the folder)
+//   Copying --Close--> Copying, the list in Closed: Close is false; once
+//       the copy has ended the list goes idle, and in place of the message
+//       the window goes (EndWindow).
+// A press acts at once in Shown when Nothing acts and none waits; else it
+// waits in a queue. The presses that wait act in order, in Shown, when
+// Nothing acts and the window has no box of its own open (ReplayPresses,
+// and after each Wake). A press that opens its box or the chooser drops
+// those that waited behind it.
+//
+// Nothing that touches the file system runs on the window's thread, with
+// two exceptions, both where the system gives no thread: then the lookup,
+// a read or a copy runs on the window's thread before the call that
+// started it returns (os/thread.h), and the Windows folder chooser runs
+// there too, with the shell listing its folders on it. The views keep the
+// rest of the promise: SelectedRow and the texts they show touch no file,
+// and ChooseFolder lists folders off the window's thread. A folder on a
+// share that has gone away can keep a call from returning for as long as
+// the share stays away; the window keeps painting and taking keys, and
 // closing takes it away at once.
 //
 // Threads: a Sequence and its View belong to the window's thread; every
 // member function is called there, and every View function but Post is
 // called there. The start-folder lookup and each read run on threads of
-// their own; they touch nothing of the Sequence but the Shared block below
+// their own; they touch nothing of the Sequence but its Shared block
 // (under its mutex) and their own Job, and they never wait for the window.
 // They tell the window that they have ended through View::Post, which the
 // window turns into a call of Wake on its own thread. An adaptation runs on
@@ -23,12 +76,12 @@
 // it is never waited for: a read blocked in a system call stays blocked
 // until the system lets it go, unless the system can call it off (Windows
 // cancels the blocked calls of the read's threads, through
-// eskd::CancelFlag; POSIX has no such call). To keep such reads from piling up, at most
-// one read thread runs at a time: a read asked for while an older (already
-// cancelled) read still runs waits for it, and a later request replaces the
-// waiting one. Closing cancels everything, waits for no read and no lookup,
-// and stops any further Post; the program then ends the process without
-// waiting for them either (ThreadsInFlight).
+// eskd::CancelFlag; POSIX has no such call). To keep such reads from piling
+// up, at most one read thread runs at a time: a read asked for while an
+// older (already cancelled) read still runs waits for it (ReadWaits), and
+// a later request replaces the waiting one. Closing cancels everything,
+// waits for no read and no lookup, and stops any further Post; the program
+// then ends the process without waiting for them either (ThreadsInFlight).
 #pragma once
 
 #include <deque>
@@ -71,7 +124,8 @@ class View {
   // A modal message box owned by the window; returns once it is closed.
   virtual void ShowMessage(const Message& message) = 0;
   // The folder chooser, opened at `start` with the title kBrowseTitle;
-  // the chosen folder as a native path, or nothing when cancelled.
+  // the chosen folder as a native path, or nothing when cancelled. It
+  // lists folders off the window's thread.
   virtual std::optional<std::string> ChooseFolder(const std::string& start) = 0;
   // Whether a box the window opened itself (About, help) is open over it:
   // presses that waited then wait for it to close too.
@@ -150,47 +204,53 @@ class Sequence {
   // The filter's bytes, or nothing when it matches no file (FilterBytes).
   const std::optional<std::string>& Filter() const { return filter_; }
   // Whether the list waits for the start folder or a read of the folder.
-  bool Reading() const { return read_wanted_; }
+  bool Reading() const {
+    return state_ == State::kLookingUp || state_ == State::kReading || state_ == State::kReadWaits;
+  }
   // Whether an adaptation runs.
-  bool Adapting() const { return adapting_; }
+  bool Adapting() const { return acting_ == Acting::kCopying; }
 
+ private:
   struct Job;
   struct Shared;
 
- private:
-  // Reads the current folder under the current filter, or marks the read
-  // as wanted until the start folder is known or the older read has ended.
+  // The list's states and the events that move between them (the table
+  // above).
+  enum class State { kNew, kLookingUp, kReading, kReadWaits, kShown, kClosed };
+  enum class Event { kStart, kReread, kLookupEnded, kReadEnded, kClose };
+  // The press that acts, in Shown.
+  enum class Acting { kNothing, kChoosing, kCopying, kTelling };
+
+  // The one place where the list's state changes. `ended` is the job of
+  // kLookupEnded and kReadEnded.
+  void Move(Event event, Job* ended = nullptr);
+  void StartLookup();
   void StartRead();
-  void LaunchRead();
-  void Ended(const std::shared_ptr<Job>& job);
+  void ShowRows(Job& read);
+  // Stops the posts of the jobs still running.
+  void StopPosts();
+
   bool ActNow(Press press);
   void Act(Press press);
   void DropWaiting();
   void DoBrowse();
   void DoAdapt();
-  // Cancels the lookup and reads and stops their posts.
-  void Detach();
 
   const config::SettingsSource& settings_;
   View& view_;
   Work work_;
   std::shared_ptr<Shared> shared_;
 
+  State state_ = State::kNew;
+  Acting acting_ = Acting::kNothing;
   std::string folder_;
-  bool folder_known_ = false;  // the start folder has been looked up
-  bool folder_shown_ = false;  // and shown, with the rows of its first read
   std::optional<std::string> filter_ = std::string();
-
-  std::shared_ptr<Job> lookup_;  // the start-folder lookup, until its end is taken
-  std::shared_ptr<Job> read_;    // the read whose rows will be shown, once started
-  bool read_wanted_ = false;     // rows are awaited (from read_, or a read yet to start)
-  int reads_running_ = 0;        // read threads whose end is not taken, cancelled or not
-  bool adapting_ = false;        // until the adaptation's end is taken
-  std::thread adapt_thread_;
-
-  std::deque<Press> waiting_;
-  bool acting_ = false;  // a press is acting (it may have a box open)
-  bool closed_ = false;
+  // Whether the folder field shows folder_: not until the first rows, which
+  // it shows together with them.
+  bool folder_shown_ = false;
+  std::shared_ptr<Job> read_;  // in Reading: the read whose rows will be shown
+  std::thread copy_thread_;    // the copy's, until it has been joined
+  std::deque<Press> waiting_;  // presses that wait to act, in order
 };
 
 // The lookups and reads of every Sequence in this process that have not

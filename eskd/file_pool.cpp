@@ -6,7 +6,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "eskd/texts.h"
 #include "os/cancel.h"
 #include "os/mutex.h"
+#include "os/thread.h"
 
 namespace eskd {
 
@@ -178,10 +178,14 @@ class Pool {
 
   // Starts threads up to the number wanted.
   void StartThreads() VORANT_REQUIRES(mutex_) {
+    // Room first: a thread started with nowhere to keep it would end the
+    // program when dropped.
+    threads_.reserve(wanted_);
     while (threads_.size() < wanted_ && !start_failed_) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
+      std::optional<std::thread> thread = os::TryStartThread([this] { Work(); });
+      if (thread) {
+        threads_.push_back(std::move(*thread));
+      } else {
         // The system gives no more threads: those there are carry on.
         start_failed_ = true;
       }

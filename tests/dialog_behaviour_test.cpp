@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -106,8 +107,11 @@ class FakeView : public dialog::View {
   bool busy = false;
   int waits_without_input = 0;
   dialog::Sequence* sequence = nullptr;
-  // Runs once when the window next waits without input.
+  // Runs once when the window next waits without input, opens the chooser
+  // or shows a message.
   std::function<void()> during_wait;
+  std::function<void()> during_choice;
+  std::function<void()> during_message;
 
   void Post() override {
     std::lock_guard lock(mutex_);
@@ -152,11 +156,13 @@ class FakeView : public dialog::View {
   void ShowMessage(const Message& message) override {
     log.push_back("message " + message.text);
     messages.push_back(message);
+    if (during_message) std::exchange(during_message, nullptr)();
   }
   std::optional<std::string> ChooseFolder(const std::string& start) override {
     log.push_back("chooser " + start);
     std::optional<std::string> choice = choices.front();
     choices.pop_front();
+    if (during_choice) std::exchange(during_choice, nullptr)();
     return choice;
   }
   bool BoxOpen() const override { return box_open; }
@@ -584,6 +590,110 @@ TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(share.path()),
                             std::filesystem::directory_iterator()),
               1);
+  }
+}
+
+TEST(DialogBehaviour, OnceClosedNothingLateIsReadShownOrWritten) {
+  AwaitNoThreads();
+  testing_fixture::TempDir share, other;
+  share.Write("fel.xml", Upload("3.0", "556677-8899"));
+  other.Write("b.xml", Upload("6.0", "212000-1355"));
+  // Wherever the window closes, what comes after (typing, presses, a box
+  // closing, the ends of the lookup and the reads it left running) reads,
+  // shows and writes nothing more.
+  struct Case {
+    const char* what;
+    bool lookup_blocks;
+    // Brings the window to where it closes, and closes it there.
+    std::function<void(dialog::Sequence&, FakeView&, Gate& reads,
+                       const std::function<void()>& close)>
+        reach;
+    int files;  // in the share afterwards
+  } cases[] = {
+      {"looking up the start folder", true,
+       [](dialog::Sequence&, FakeView&, Gate&, const std::function<void()>& close) { close(); }, 1},
+      {"reading", false,
+       [](dialog::Sequence& sequence, FakeView&, Gate& reads, const std::function<void()>& close) {
+         sequence.ChangeFilter("5");
+         reads.AwaitWaiting(1);
+         close();
+       },
+       1},
+      {"a read waiting for the cancelled one", false,
+       [](dialog::Sequence& sequence, FakeView&, Gate& reads, const std::function<void()>& close) {
+         sequence.ChangeFilter("5");
+         reads.AwaitWaiting(1);
+         sequence.ChangeFilter("55");
+         close();
+       },
+       1},
+      {"rows shown", false,
+       [](dialog::Sequence&, FakeView&, Gate&, const std::function<void()>& close) { close(); }, 1},
+      {"the chooser open, then a folder chosen", false,
+       [&](dialog::Sequence& sequence, FakeView& view, Gate&, const std::function<void()>& close) {
+         view.choices.push_back(other.path());
+         view.during_choice = close;
+         sequence.Browse();
+       },
+       1},
+      {"the message of a copy that changed the folder", false,
+       [](dialog::Sequence& sequence, FakeView& view, Gate&, const std::function<void()>& close) {
+         view.Select("fel.xml");
+         view.during_message = close;
+         sequence.Adapt();
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GoneSettings settings;
+    if (!c.lookup_blocks) settings.gate.Open();
+    settings.company_paths["lumobok.ini"] = "E:\\B";
+    settings.existing.insert("E:\\B");
+    settings.native["E:\\B"] = share.path();
+    Gate reads;
+    std::atomic<int> listed{0};
+    dialog::Work work;
+    work.list = [&](const std::string& in, const std::string& filter,
+                    const eskd::CancelFlag& cancel) {
+      ++listed;
+      if (!filter.empty()) reads.Pass();
+      return eskd::ListFolder(in, filter, nullptr, &cancel);
+    };
+    Window window(settings, work);
+    window.sequence.Start();
+    if (c.lookup_blocks) {
+      settings.gate.AwaitWaiting(1);
+    } else {
+      window.view.PumpUntilRead();
+    }
+    std::vector<std::string> log;  // as it stood when the window closed
+    int listed_at_close = -1;
+    c.reach(window.sequence, window.view, reads, [&] {
+      EXPECT_TRUE(window.sequence.Close());
+      EXPECT_FALSE(window.sequence.Reading());
+      EXPECT_FALSE(window.view.busy);
+      log = window.view.log;
+      listed_at_close = listed;
+    });
+    ASSERT_NE(listed_at_close, -1);
+
+    window.sequence.ChangeFilter("2");
+    window.sequence.Browse();
+    window.sequence.Adapt();
+    window.sequence.ReplayPresses();
+    settings.gate.Open();
+    reads.Open();
+    AwaitNoThreads();
+    EXPECT_FALSE(window.view.Pump(100ms));  // no post after closing
+    window.sequence.Wake();                 // the ends, taken all the same
+    EXPECT_EQ(window.view.log, log);
+    EXPECT_EQ(listed, listed_at_close);
+    EXPECT_FALSE(window.sequence.Reading());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(share.path()),
+                            std::filesystem::directory_iterator()),
+              c.files);
+    if (c.files == 2) std::filesystem::remove(share.path() + "/Anpassad_fel.xml");
   }
 }
 

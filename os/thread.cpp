@@ -1,0 +1,24 @@
+#include "os/thread.h"
+
+#include <system_error>
+#include <utility>
+
+namespace os {
+
+std::optional<std::thread> TryStartThread(std::function<void()> body) {
+  try {
+    return std::thread(std::move(body));
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+std::thread StartThreadOrRunHere(std::function<void()> body) {
+  // The thread takes a copy: where it cannot start, `body` is still here.
+  std::optional<std::thread> thread = TryStartThread(body);
+  if (thread) return std::move(*thread);
+  body();
+  return std::thread();
+}
+
+}  // namespace os
