@@ -1,9 +1,9 @@
 #include "qt/folder_dialog.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +21,7 @@
 
 #include "os/mutex.h"
 #include "os/os.h"
+#include "os/thread.h"
 
 namespace qt {
 namespace {
@@ -190,19 +191,20 @@ void FolderDialog::listFolder(QStandardItem* item) {
   listing->folder = QFile::encodeName(listing->path).toStdString();
   item->setData(kListing, kStateRole);
   listings_in_flight.fetch_add(1);
-  try {
-    std::thread([listing, mailbox = mailbox_] {
-      ListSubfolders(*listing);
-      {
-        os::MutexLock lock(mailbox->mutex);
-        mailbox->done.push_back(listing);
-        if (mailbox->dialog) {
-          QMetaObject::invokeMethod(mailbox->dialog, "onListed", Qt::QueuedConnection);
-        }
+  std::optional<std::thread> thread = os::TryStartThread([listing, mailbox = mailbox_] {
+    ListSubfolders(*listing);
+    {
+      os::MutexLock lock(mailbox->mutex);
+      mailbox->done.push_back(listing);
+      if (mailbox->dialog) {
+        QMetaObject::invokeMethod(mailbox->dialog, "onListed", Qt::QueuedConnection);
       }
-      listings_in_flight.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error&) {
+    }
+    listings_in_flight.fetch_sub(1);
+  });
+  if (thread) {
+    thread->detach();
+  } else {
     // No thread to spare: the folder stays unread, and opening it again
     // tries once more.
     listings_in_flight.fetch_sub(1);

@@ -4,12 +4,12 @@
 #include <shlobj.h>
 
 #include <atomic>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "os/os.h"
+#include "os/thread.h"
 #include "win32/text.h"
 
 namespace win32 {
@@ -61,9 +61,9 @@ std::optional<std::wstring> FolderChooser::Choose(HWND owner) {
                                                                  : StartCheck::kNoFolder);
       checks_in_flight.fetch_sub(1);
     };
-    try {
-      std::thread(look).detach();
-    } catch (const std::system_error&) {
+    if (std::optional<std::thread> thread = os::TryStartThread(look)) {
+      thread->detach();
+    } else {
       // No thread: the chooser opens without selecting it.
       checks_in_flight.fetch_sub(1);
       start_check_->state.store(StartCheck::kNoFolder);
@@ -184,8 +184,7 @@ void CALLBACK FolderChooser::OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   // selects a path handed over as text only on the thread that owns the
   // chooser's owner.
   ItemList start;
-  if (FAILED(
-          SHParseDisplayName(dialog->start_folder_.c_str(), nullptr, &start.pidl, 0, nullptr))) {
+  if (FAILED(SHParseDisplayName(dialog->start_folder_.c_str(), nullptr, &start.pidl, 0, nullptr))) {
     return;
   }
   SendMessageW(hwnd, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(start.pidl));
