@@ -16,11 +16,10 @@ std::atomic<int> threads_in_flight{0};
 // the system gives no thread (os/thread.h).
 void RunDetached(const std::function<void()>& body) {
   threads_in_flight.fetch_add(1);
-  std::thread thread = os::StartThreadOrRunHere([body] {
+  os::RunDetachedOrHere([body] {
     body();
     threads_in_flight.fetch_sub(1);
   });
-  if (thread.joinable()) thread.detach();
 }
 
 }  // namespace

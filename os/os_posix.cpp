@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "os/cancel.h"
@@ -344,5 +346,18 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 bool IsTerminal(Stream stream) {
   return ::isatty(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
+
+namespace system {
+
+bool StartDetached(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace system
 
 }  // namespace os

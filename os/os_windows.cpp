@@ -11,6 +11,7 @@
 #endif
 #include <windows.h>
 // windows.h first: the others depend on it.
+#include <process.h>
 #include <shellapi.h>
 #include <winioctl.h>
 
@@ -612,5 +613,32 @@ Error WriteStream(Stream stream, std::string_view bytes) {
 }  // namespace system
 
 bool IsTerminal(Stream stream) { return IsConsole(StreamHandle(stream)); }
+
+namespace system {
+
+namespace {
+
+unsigned __stdcall RunDetachedBody(void* body) {
+  const std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(body));
+  (*run)();
+  return 0;
+}
+
+}  // namespace
+
+bool StartDetached(std::function<void()> body) {
+  // A thread of the C runtime's own, its handle closed at once, rather
+  // than a detached std::thread: under Wine, with other programs starting
+  // threads at the same time, a std::thread that was detached now and then
+  // never ran its body.
+  auto run = std::make_unique<std::function<void()>>(std::move(body));
+  const std::uintptr_t thread = _beginthreadex(nullptr, 0, &RunDetachedBody, run.get(), 0, nullptr);
+  if (thread == 0) return false;
+  run.release();
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  return true;
+}
+
+}  // namespace system
 
 }  // namespace os

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,10 @@ std::intptr_t ThisThreadForCancel();
 // Cancels the system call that thread `thread` waits in, if any and where
 // the system can; never waits.
 void CancelCalls(std::intptr_t thread);
+
+// Runs `body` on a new thread that nobody joins; false when the system
+// gives no thread, and `body` has then not run.
+bool StartDetached(std::function<void()> body);
 // Lets go of a handle from ThisThreadForCancel.
 void CloseThread(std::intptr_t thread);
 

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "os/system.h"
+
 namespace os {
 
 std::optional<std::thread> TryStartThread(std::function<void()> body) {
@@ -19,6 +21,13 @@ std::thread StartThreadOrRunHere(std::function<void()> body) {
   if (thread) return std::move(*thread);
   body();
   return std::thread();
+}
+
+bool TryStartDetached(std::function<void()> body) { return system::StartDetached(std::move(body)); }
+
+void RunDetachedOrHere(std::function<void()> body) {
+  // The thread takes a copy: where it cannot start, `body` is still here.
+  if (!TryStartDetached(body)) body();
 }
 
 }  // namespace os

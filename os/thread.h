@@ -25,4 +25,12 @@ std::optional<std::thread> TryStartThread(std::function<void()> body);
 // when one was started.
 std::thread StartThreadOrRunHere(std::function<void()> body);
 
+// `body` on a thread of its own that nobody waits for: true when it
+// started, false when the system gave no thread (`body` has then not run).
+bool TryStartDetached(std::function<void()> body);
+
+// `body` on a thread of its own that nobody waits for, or, when the system
+// gives no thread, on this one before the call returns.
+void RunDetachedOrHere(std::function<void()> body);
+
 }  // namespace os

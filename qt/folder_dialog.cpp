@@ -191,7 +191,7 @@ void FolderDialog::listFolder(QStandardItem* item) {
   listing->folder = QFile::encodeName(listing->path).toStdString();
   item->setData(kListing, kStateRole);
   listings_in_flight.fetch_add(1);
-  std::optional<std::thread> thread = os::TryStartThread([listing, mailbox = mailbox_] {
+  const bool started = os::TryStartDetached([listing, mailbox = mailbox_] {
     ListSubfolders(*listing);
     {
       os::MutexLock lock(mailbox->mutex);
@@ -202,9 +202,7 @@ void FolderDialog::listFolder(QStandardItem* item) {
     }
     listings_in_flight.fetch_sub(1);
   });
-  if (thread) {
-    thread->detach();
-  } else {
+  if (!started) {
     // No thread to spare: the folder stays unread, and opening it again
     // tries once more.
     listings_in_flight.fetch_sub(1);

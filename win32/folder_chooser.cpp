@@ -61,9 +61,7 @@ std::optional<std::wstring> FolderChooser::Choose(HWND owner) {
                                                                  : StartCheck::kNoFolder);
       checks_in_flight.fetch_sub(1);
     };
-    if (std::optional<std::thread> thread = os::TryStartThread(look)) {
-      thread->detach();
-    } else {
+    if (!os::TryStartDetached(look)) {
       // No thread: the chooser opens without selecting it.
       checks_in_flight.fetch_sub(1);
       start_check_->state.store(StartCheck::kNoFolder);
