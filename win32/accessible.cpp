@@ -22,7 +22,7 @@ bool AccessibleNames::Set(HWND control, const wchar_t* name) {
     return false;
   }
   if (FAILED(services_->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                        PROPID_ACC_NAME, name))) {
+                                       PROPID_ACC_NAME, name))) {
     return false;
   }
   named_.push_back(control);
@@ -34,7 +34,7 @@ void AccessibleNames::Clear() {
   MSAAPROPID properties[] = {PROPID_ACC_NAME};
   for (HWND control : named_) {
     services_->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, properties,
-                               1);
+                              1);
   }
   named_.clear();
 }

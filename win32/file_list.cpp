@@ -15,7 +15,7 @@ void FileList::Attach(HWND hwnd) {
 }
 
 LRESULT CALLBACK FileList::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR, DWORD_PTR self) {
+                                        UINT_PTR, DWORD_PTR self) {
   if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &FileList::SubclassProc, 0);
   const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
   // Per-monitor v2: the dialog manager has given the list the font of the
