@@ -77,6 +77,12 @@ class Gate {
 class GoneSettings : public FakeSettings {
  public:
   mutable Gate gate;
+  // The profile names E:\B, which is `folder` on this machine.
+  void NameCompanyFolder(const std::string& folder) {
+    company_paths["lumobok.ini"] = "E:\\B";
+    existing.insert("E:\\B");
+    native["E:\\B"] = folder;
+  }
   bool PathExists(std::string_view path) const override {
     gate.Pass();
     return FakeSettings::PathExists(path);
@@ -555,9 +561,7 @@ TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
     SCOPED_TRACE(c.what);
     GoneSettings settings;
     if (!c.lookup_blocks) settings.gate.Open();
-    settings.company_paths["lumobok.ini"] = "E:\\B";
-    settings.existing.insert("E:\\B");
-    settings.native["E:\\B"] = share.path();
+    settings.NameCompanyFolder(share.path());
     Gate read_gate;
     dialog::Work work;
     work.list = [&](const std::string& in, const std::string& filter,
@@ -648,9 +652,7 @@ TEST(DialogBehaviour, OnceClosedNothingLateIsReadShownOrWritten) {
     SCOPED_TRACE(c.what);
     GoneSettings settings;
     if (!c.lookup_blocks) settings.gate.Open();
-    settings.company_paths["lumobok.ini"] = "E:\\B";
-    settings.existing.insert("E:\\B");
-    settings.native["E:\\B"] = share.path();
+    settings.NameCompanyFolder(share.path());
     Gate reads;
     std::atomic<int> listed{0};
     dialog::Work work;
