@@ -48,22 +48,34 @@ void TempName(char (&name)[pending::kNameSize]) {
 }
 
 // Why the existing entry `target` must be left alone (ok: it need not): a
-// read-only file keeps its contents (checked by its attributes, since
-// root and administrators are not stopped by permissions); a folder is
-// never replaced; a link is replaced by the new file, never written
-// through.
+// read-only file keeps its contents (checked by its attributes too, since
+// root and administrators are not stopped by permissions), and a file
+// this user may not open for writing is not replaced by a rename that
+// the folder's rights would allow; a file the system holds under another
+// name is not the one asked for; a folder is never replaced; a link is
+// replaced by the new file, never written through.
 Error TargetRefusal(const Folder::Impl& folder, std::string_view target) {
   FileInfo info;
   if (Error error = system::EntryInfo(folder, target, false, info); !error.ok()) {
     return system::IsMissing(error.code) ? Error{} : error;
   }
+  if (Error other = system::HeldUnderName(folder, target); !other.ok()) return other;
   switch (info.kind) {
     case Kind::kFolder: return Error{kErrIsFolder};
     case Kind::kLink: return Error{};
     case Kind::kOther: return Error{kErrInvalid};
-    case Kind::kFile: return info.writable ? Error{} : Error{kErrAccess};
+    case Kind::kFile:
+      if (!info.writable) return Error{kErrAccess};
+      return system::MayWrite(folder, target);
   }
   return Error{kErrInvalid};
+}
+
+// The permission bits a new file is made with: the source's, without the
+// set-user, set-group and sticky bits, as cp gives them; the system takes
+// the umask off.
+std::uint32_t NewFileMode(const FileInfo* source) {
+  return source && source->mode != 0 ? (source->mode & 0777u) : 0666u;
 }
 
 // Gives the new file a temporary name through `make` (which creates or
@@ -87,12 +99,18 @@ Error NameTemporary(Replacement::Impl& r, Make make) {
 
 }  // namespace
 
-Result<Replacement> Folder::Replace(std::string_view target) {
+Result<Replacement> Folder::Replace(std::string_view target, const FileInfo* source) {
   pending::PrepareForWriting();
   std::string path = PathOf(target);
   if (Error refusal = TargetRefusal(*impl_, target); !refusal.ok()) {
     return Error{refusal.code, std::move(path)};
   }
+  // A folder that lets no entry go would keep the temporary file for good
+  // once the move fails: nothing is made there.
+  if (Error kept = system::LetsEntriesGo(*impl_); !kept.ok()) {
+    return Error{kept.code, std::move(path)};
+  }
+  const std::uint32_t mode = NewFileMode(source);
   auto* r = new (std::nothrow) Replacement::Impl;
   if (!r) return Error{kErrNoMemory, std::move(path)};
   Replacement replacement(r);
@@ -100,7 +118,7 @@ Result<Replacement> Folder::Replace(std::string_view target) {
   r->target = std::string(target);
   r->path = std::move(path);
   // An unnamed file first: a process killed while writing leaves nothing.
-  if (!system::g_force_named.load() && system::CreateUnnamed(*impl_, r->handle).ok()) {
+  if (!system::g_force_named.load() && system::CreateUnnamed(*impl_, mode, r->handle).ok()) {
     r->unnamed = true;
     return replacement;
   }
@@ -108,7 +126,7 @@ Result<Replacement> Folder::Replace(std::string_view target) {
   // failure and on the terminating signals.
   const Folder::Impl& folder = *impl_;
   if (Error error = NameTemporary(
-          *r, [&](const char* name) { return system::CreateNamed(folder, name, r->handle); });
+          *r, [&](const char* name) { return system::CreateNamed(folder, name, mode, r->handle); });
       !error.ok()) {
     return Error{error.code, r->path};
   }
@@ -159,6 +177,9 @@ Error Replacement::Commit(const FileInfo* source) {
   r.temp[0] = '\0';
   pending::Release(r.slot);
   r.slot = nullptr;
+  // A name the system matched to another entry (one that differs in case)
+  // put the copy under that entry's name: not the file asked for.
+  if (Error other = system::HeldUnderName(*r.folder, r.target); !other.ok()) return fail(other);
   return Error{};
 }
 
