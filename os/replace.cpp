@@ -71,6 +71,17 @@ Error TargetRefusal(const Folder::Impl& folder, std::string_view target) {
   return Error{kErrInvalid};
 }
 
+// A target that is the source itself, through any link, is refused before
+// anything else is asked of it: opening the source's own file for writing
+// would fail for the reading handle's sake, and say less.
+Error SameFileRefusal(const Folder::Impl& folder, std::string_view target, const FileInfo* source) {
+  FileInfo info;
+  if (source && system::EntryInfo(folder, target, true, info).ok() && info.SameFile(*source)) {
+    return Error{kErrSameFile};
+  }
+  return Error{};
+}
+
 // The permission bits a new file is made with: the source's, without the
 // set-user, set-group and sticky bits, as cp gives them; the system takes
 // the umask off.
@@ -102,6 +113,9 @@ Error NameTemporary(Replacement::Impl& r, Make make) {
 Result<Replacement> Folder::Replace(std::string_view target, const FileInfo* source) {
   pending::PrepareForWriting();
   std::string path = PathOf(target);
+  if (Error same = SameFileRefusal(*impl_, target, source); !same.ok()) {
+    return Error{same.code, std::move(path)};
+  }
   if (Error refusal = TargetRefusal(*impl_, target); !refusal.ok()) {
     return Error{refusal.code, std::move(path)};
   }
@@ -154,13 +168,8 @@ Error Replacement::Commit(const FileInfo* source) {
   auto fail = [&r](const Error& error) { return Error{error.code, r.path}; };
   if (Error error = system::Flush(r.handle); !error.ok()) return fail(error);
   // The target may have changed while the copy was written.
+  if (Error same = SameFileRefusal(*r.folder, r.target, source); !same.ok()) return fail(same);
   if (Error refusal = TargetRefusal(*r.folder, r.target); !refusal.ok()) return fail(refusal);
-  if (source) {
-    FileInfo target;
-    if (system::EntryInfo(*r.folder, r.target, true, target).ok() && target.SameFile(*source)) {
-      return fail(Error{kErrSameFile});
-    }
-  }
   if (r.unnamed) {
     // Named now that it is complete, then moved over the target: a name
     // can only be given to a new entry, a move can replace one.

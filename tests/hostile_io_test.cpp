@@ -125,9 +125,10 @@ TEST(NoProc, TheCopyIsMadeThroughANamedTemporaryFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // /proc hidden under an empty file system, in a mount namespace of the
-    // child's own.
+    // child's own; /proc made private there first, so that the new mount
+    // reaches no other namespace (in a chroot "/" may be no mount point).
     if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
       ::_exit(77);
     }
