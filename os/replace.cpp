@@ -83,11 +83,10 @@ Error SameFileRefusal(const Folder::Impl& folder, std::string_view target, const
 }
 
 // The permission bits a new file is made with: the source's, without the
-// set-user, set-group and sticky bits, as cp gives them; the system takes
-// the umask off.
-std::uint32_t NewFileMode(const FileInfo* source) {
-  return source && source->mode != 0 ? (source->mode & 0777u) : 0666u;
-}
+// set-user, set-group and sticky bits, as cp gives them (a source of mode
+// 0 gives a copy of mode 0); the system takes the umask off. Windows has
+// no such bits and ignores them.
+std::uint32_t NewFileMode(const FileInfo* source) { return source ? source->mode & 0777u : 0666u; }
 
 // Gives the new file a temporary name through `make` (which creates or
 // names it), trying new names while the name is taken. The name is
