@@ -82,14 +82,25 @@ TEST(HostileFolder, AWriterWaitingOnAFifoIsNotReleased) {
   ASSERT_EQ(::symlink("fifo.xml", dir.Path("link-to-fifo.xml").c_str()), 0);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
+  const std::string fifo = dir.Path("fifo.xml");
   pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     std::signal(SIGPIPE, SIG_IGN);
     ::write(ready[1], "r", 1);
-    int fd = ::open(dir.Path("fifo.xml").c_str(), O_WRONLY);  // waits for a reader
+    int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
     ::_exit(fd >= 0 && ::write(fd, "x", 1) == 1 ? 0 : 3);
   }
+  // Should a check fail midway, the writer must not wait on for ever.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{writer};
   char byte;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   // Past its "ready", the writer's next wait is the open.
@@ -110,9 +121,10 @@ TEST(HostileFolder, AWriterWaitingOnAFifoIsNotReleased) {
   int status = 0;
   EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was released";
   // The test is the writer's first reader: it writes its byte to it.
-  int fd = ::open(dir.Path("fifo.xml").c_str(), O_RDONLY | O_NONBLOCK);
+  int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  reaper.pid = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(::read(fd, &byte, 1), 1) << "the writer's byte went to another reader";
   ::close(fd);
