@@ -40,16 +40,21 @@ bool Open(const std::string& path, OpenFolder& folder) {
 
 // Adapts one row as the dialog's button does with that row selected.
 // True when the file ends in a complete copy or needs nothing. Success
-// goes to standard output, failure to standard error, naming the path
-// where it failed.
+// goes to standard output; a failure goes to standard error, each line
+// naming its file: the outcome's text after the source's path, then, for
+// a failed file operation, the path where it failed and why.
 bool AdaptRow(OpenFolder& folder, const eskd::FileRow& row) {
   eskd::AdaptResult result = eskd::AdaptFile(folder.handle, row.name, row.status);
   const bool done = result.outcome == eskd::AdaptOutcome::kCopied ||
                     result.outcome == eskd::AdaptOutcome::kNothingToDo;
-  Output& to = done ? Out() : Err();
-  to.Write(eskd::OutcomeText(result.outcome, Shown(row.name, to)) + "\n");
+  if (done) {
+    Out().Write(eskd::OutcomeText(result.outcome, Shown(row.name, Out())) + "\n");
+    return true;
+  }
+  Complain(Shown(folder.handle.PathOf(row.name), Err()) + ": " +
+           eskd::OutcomeText(result.outcome, Shown(row.name, Err())));
   if (result.outcome == eskd::AdaptOutcome::kFileError) Complain(Failure(result.error));
-  return done;
+  return false;
 }
 
 // Each "*.xml" file the listing could not read is a failure of its own.
@@ -117,6 +122,17 @@ int AdaptCommand(const std::vector<std::string>& args) {
     const eskd::FileRow* row = nullptr;
     for (const eskd::FileRow& r : folder.rows) {
       if (r.name == split_path.name) row = &r;
+    }
+    // A file the listing could not read is told by the system's reason,
+    // not as if it were no eSKD file.
+    const eskd::ListProblems::Unreadable* unreadable = nullptr;
+    for (const auto& problem : folder.problems.files) {
+      if (problem.name == split_path.name) unreadable = &problem;
+    }
+    if (!row && unreadable) {
+      Complain("kan inte läsa " + Failure(unreadable->error));
+      all_done = false;
+      continue;
     }
     if (!row) {
       Complain(Shown(file, Err()) + " finns inte i listan över eSKD-filer för perioden " +

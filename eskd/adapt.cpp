@@ -136,7 +136,9 @@ AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
   os::Result<os::FileInfo> before = in->Info();
   if (!before) return fail(before.error());
 
-  os::Result<os::Replacement> out = folder.Replace(target);
+  // The copy is as private as its source: a return only its owner may
+  // read gives a copy only its owner may read.
+  os::Result<os::Replacement> out = folder.Replace(target, &*before);
   if (!out) return fail(out.error());
 
   LineReader reader(&*in, kBufferSize);
@@ -148,7 +150,8 @@ AdaptResult AdaptInFolder(os::Folder& folder, std::string_view name) {
   os::testing::Reach(os::testing::Point::kCopyWritten);
 
   // A source that changed while it was copied gave a torn copy: it is
-  // not the file that was listed any more.
+  // not the file that was listed any more. Its change time tells an edit
+  // in place whose modification time was put back.
   os::Result<os::FileInfo> after = in->Info();
   if (!after) return fail(after.error());
   if (!after->SameState(*before)) return {AdaptOutcome::kHeaderFailure};

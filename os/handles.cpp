@@ -23,6 +23,8 @@ std::string Error::Text() const {
     case kErrDriveRelative:
       return "enhetsbokstaven följs inte av \"\\\", så sökvägen beror på enhetens aktuella mapp";
     case kErrDeviceName: return "namnet är ett enhetsnamn i Windows, som CON, NUL, COM1 eller LPT1";
+    case kErrOtherName:
+      return "systemet har filen under ett namn som skiljer sig i versaler och gemener";
   }
   return system::ErrorText(code);
 }

@@ -7,15 +7,21 @@
 //     of the POSIX file;
 //   - files are read and written as bytes, never translated;
 //   - an entry is opened for reading only when it is a regular file (or a
-//     link to one), and never waits on a FIFO or a device;
+//     link to one), looked at before it is opened and again on the open
+//     handle, so that a FIFO or a device is never opened at all;
 //   - a folder is opened once and every later step is taken relative to
 //     that handle, so a folder renamed or replaced meanwhile is not
 //     followed elsewhere;
-//   - a new file replaces its target only when complete and on disk; on
-//     any failure, and when the program is ended by a signal, no
-//     half-written file stays behind (the first replacement arranges the
-//     removal on a signal, see temporary_files_on_signal.cpp; no program
-//     has to remember it);
+//   - a new file replaces its target only when complete and on disk, and
+//     only when this user may write the existing target by the system's
+//     own rule (as opening it for writing decides), whatever a rename in
+//     the folder would allow; on any failure, and when the program is
+//     ended by any signal that can be caught, no file of ours stays
+//     behind (the first replacement arranges the removal on a signal, see
+//     temporary_files_on_signal.cpp; no program has to remember it);
+//   - a new file takes the permission bits of its source, less the
+//     umask, as cp gives them; on Windows it gets its folder's ACL, as
+//     any new file does;
 //   - a write past a file-size limit or into a closed pipe fails as a
 //     value; it never ends the program by a signal;
 //   - failures are values of one type, Error: the system's code (or one of
@@ -112,6 +118,10 @@ inline constexpr int kErrNamesUsedUp = 0x20000004;  // every temporary name trie
 inline constexpr int kErrStreamName = 0x20000005;     // ":" in a name: a data stream
 inline constexpr int kErrDriveRelative = 0x20000006;  // "C:f.xml": the drive's current folder
 inline constexpr int kErrDeviceName = 0x20000007;     // "CON", "NUL.xml", …: a device
+// The system holds the target under a name that differs from the one
+// asked for (in case alone, on a file system that ignores case), so a
+// copy there would not be the file asked for.
+inline constexpr int kErrOtherName = 0x20000008;
 
 // Whether the system takes `path` for the entry it names: on Windows a
 // path with a data stream, one relative to a drive's current folder or
@@ -129,10 +139,16 @@ struct FileInfo {
   std::uint64_t id = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // nanoseconds, the system's epoch
+  // When the file or its state last changed, in nanoseconds: no program
+  // can set it back, so an edit whose modification time was put back
+  // still shows here.
+  std::int64_t changed = 0;
+  std::uint32_t mode = 0;  // the permission bits on POSIX; 0 on Windows
 
-  // Same file, same size, same modification time.
+  // Same file, same size, same modification and change time.
   bool SameState(const FileInfo& o) const {
-    return device == o.device && id == o.id && size == o.size && modified == o.modified;
+    return device == o.device && id == o.id && size == o.size && modified == o.modified &&
+           changed == o.changed;
   }
   bool SameFile(const FileInfo& o) const { return device == o.device && id == o.id; }
 };
@@ -206,20 +222,24 @@ class Folder {
   bool Next(Entry& entry, Error& error);
 
   // Opens entry `name` for reading when it is a regular file or a link to
-  // one; anything else fails with kErrIsFolder or kErrInvalid. `kind` is
-  // what the listing said of it (a regular file needs no second look).
+  // one; anything else fails with kErrIsFolder or kErrInvalid, and is not
+  // opened. `kind` is what the listing said of it.
   Result<File> OpenForReading(std::string_view name, Kind kind) const;
 
   // What the system says of entry `name`, the entry itself, links not
   // followed.
   Result<FileInfo> EntryInfo(std::string_view name) const;
 
-  // Starts a new file that will take the place of entry `target`. Refused
-  // (kErrIsFolder, kErrAccess for a read-only file, kErrInvalid for other
-  // kinds) when the target is there and may not be replaced; a link is
-  // replaced, never written through. Every error of the replacement names
-  // the target.
-  Result<Replacement> Replace(std::string_view target);
+  // Starts a new file that will take the place of entry `target`, with
+  // the permission bits of `source` (less the umask) when given. Refused
+  // when the target is there and may not be replaced: kErrIsFolder,
+  // kErrAccess for a read-only file, the system's code when this user may
+  // not open it for writing, kErrOtherName when the system holds it under
+  // another name, kErrInvalid for other kinds; and with the system's code
+  // where the folder lets no entry be removed again (append-only), since a
+  // temporary file there could never go. A link is replaced, never
+  // written through. Every error of the replacement names the target.
+  Result<Replacement> Replace(std::string_view target, const FileInfo* source = nullptr);
 
   // The path of entry `name`, as errors name it.
   std::string PathOf(std::string_view name) const;

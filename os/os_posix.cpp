@@ -1,6 +1,8 @@
 // The operating-system layer on POSIX (Linux): the system calls alone.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,8 @@ FileInfo ToInfo(const struct stat& st) {
   info.id = static_cast<std::uint64_t>(st.st_ino);
   info.size = static_cast<std::uint64_t>(st.st_size);
   info.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   return info;
 }
 
@@ -66,19 +70,24 @@ void CloseFd(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-// Opens `name` relative to `dir` for reading, checking that it is a
-// regular file. O_NONBLOCK: should the entry have become a FIFO since it
-// was listed, the open must not wait for a writer.
-Result<File> OpenRegular(int dir, const char* name, bool known_regular, std::string path) {
+// Opens `name` relative to `dir` for reading when it is a regular file (or
+// a link to one). The entry is looked at first: opening a FIFO would
+// release a writer waiting on it, and opening a device can have effects
+// of its own. What was opened is looked at again, so that an entry swapped
+// for something else in between is not read; O_NONBLOCK keeps that open
+// from waiting for a FIFO's writer.
+Result<File> OpenRegular(int dir, const char* name, std::string path) {
+  struct stat st;
+  if (::fstatat(dir, name, &st, 0) != 0) return LastError(std::move(path));
+  if (!S_ISREG(st.st_mode)) {
+    return Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, std::move(path)};
+  }
   int fd = Retry([&] { return ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (fd < 0) return LastError(std::move(path));
   File file(fd, std::move(path));
-  if (!known_regular) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return LastError(file.path());
-    if (!S_ISREG(st.st_mode)) {
-      return Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, file.path()};
-    }
+  if (::fstat(fd, &st) != 0) return LastError(file.path());
+  if (!S_ISREG(st.st_mode)) {
+    return Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, file.path()};
   }
   return file;
 }
@@ -97,7 +106,30 @@ void (*g_remove_pending)() = nullptr;
 void OnTerminatingSignal(int signal) {
   g_remove_pending();
   ::signal(signal, SIG_DFL);
+  // Blocked while this handler runs: delivered, now by default, as it
+  // returns, so the program ends as the signal would have ended it.
   ::raise(signal);
+}
+
+// Every signal whose default is to end the program and that a program may
+// catch. SIGKILL cannot be caught; SIGPIPE and SIGXFSZ are ignored, so that
+// a failed write is a value. The real-time signals are added when the
+// handlers are set.
+constexpr int kTerminatingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,  SIGPWR,  SIGSYS,
+};
+
+void CatchTerminating(int signal) {
+  struct sigaction action {};
+  // Only a signal that still ends the program by default: one ignored
+  // when the program started (nohup, a background job) stays ignored, and
+  // one with a handler of its own (a sanitizer's, a library's) keeps it.
+  if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return;
+  action = {};
+  action.sa_handler = OnTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -219,27 +251,74 @@ Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, 
   return Error{};
 }
 
-Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
-                       std::string path) {
+Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool, std::string path) {
   // A name of the folder fits NAME_MAX; copied on the stack, as this runs
   // once for every file listed.
   char n[NAME_MAX + 1];
   if (name.size() > NAME_MAX) return Error{ENAMETOOLONG, std::move(path)};
   name.copy(n, name.size());
   n[name.size()] = '\0';
-  return OpenRegular(folder.fd, n, known_regular, std::move(path));
+  return OpenRegular(folder.fd, n, std::move(path));
 }
 
-Error CreateUnnamed(const Folder::Impl& folder, Handle& handle) {
-  int fd = Retry([&] { return ::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+Error MayWrite(const Folder::Impl& folder, std::string_view name) {
+  // Opened for writing as a program that writes it in place would, and
+  // closed at once: nothing of the file changes. O_NONBLOCK: a lease on it
+  // refuses rather than waits; O_NOFOLLOW: a link put there meanwhile is
+  // not followed.
+  int fd = Retry([&] {
+    return ::openat(folder.fd, std::string(name).c_str(),
+                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
   if (fd < 0) return LastError();
+  CloseFd(fd);
+  return Error{};
+}
+
+// POSIX names are bytes, taken as given.
+Error HeldUnderName(const Folder::Impl&, std::string_view) { return Error{}; }
+
+Error LetsEntriesGo(const Folder::Impl& folder) {
+  int flags = 0;
+  // A file system without these attributes has no append-only folders.
+  if (::ioctl(folder.fd, FS_IOC_GETFLAGS, &flags) != 0) return Error{};
+  if ((flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) return Error{EPERM};
+  return Error{};
+}
+
+namespace {
+
+// The name by which an unnamed file is given a name.
+void ProcName(int fd, char (&path)[64]) {
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+}
+
+}  // namespace
+
+Error CreateUnnamed(const Folder::Impl& folder, std::uint32_t mode, Handle& handle) {
+  int fd = Retry([&] {
+    return ::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+  });
+  if (fd < 0) return LastError();
+  // It is named through /proc when complete: without /proc (a container,
+  // a chroot) a named temporary file serves instead.
+  char proc[64];
+  ProcName(fd, proc);
+  struct stat by_proc, by_fd;
+  if (::stat(proc, &by_proc) != 0 || ::fstat(fd, &by_fd) != 0 || by_proc.st_dev != by_fd.st_dev ||
+      by_proc.st_ino != by_fd.st_ino) {
+    CloseFd(fd);
+    return Error{kErrUnsupported};
+  }
   handle = fd;
   return Error{};
 }
 
-Error CreateNamed(const Folder::Impl& folder, const char* name, Handle& handle) {
+Error CreateNamed(const Folder::Impl& folder, const char* name, std::uint32_t mode,
+                  Handle& handle) {
   int fd = Retry([&] {
-    return ::openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    return ::openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                    static_cast<mode_t>(mode));
   });
   if (fd < 0) return LastError();
   handle = fd;
@@ -248,7 +327,7 @@ Error CreateNamed(const Folder::Impl& folder, const char* name, Handle& handle) 
 
 Error GiveName(const Folder::Impl& folder, Handle handle, const char* name) {
   char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", Fd(handle));
+  ProcName(Fd(handle), proc);
   if (Retry([&] { return ::linkat(AT_FDCWD, proc, folder.fd, name, AT_SYMLINK_FOLLOW); }) != 0) {
     return LastError();
   }
@@ -285,16 +364,8 @@ void OnTermination(void (*remove)()) {
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
   g_remove_pending = remove;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction action {};
-    // A signal ignored when the program started (nohup, a background job)
-    // stays ignored: the program is not to end by it.
-    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
-    action = {};
-    action.sa_handler = OnTerminatingSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
+  for (int signal : kTerminatingSignals) CatchTerminating(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) CatchTerminating(signal);
 }
 
 Error WriteStream(Stream stream, std::string_view bytes) {
@@ -306,7 +377,7 @@ Error WriteStream(Stream stream, std::string_view bytes) {
 // ---- Paths and the rest ----------------------------------------------
 
 Result<File> OpenForReading(const std::string& path) {
-  return OpenRegular(AT_FDCWD, path.c_str(), false, path);
+  return OpenRegular(AT_FDCWD, path.c_str(), path);
 }
 
 namespace {

@@ -175,6 +175,12 @@ Result<FileInfo> HandleInfo(HANDLE h, bool links_followed) {
   std::uint64_t ticks = (static_cast<std::uint64_t>(bh.ftLastWriteTime.dwHighDateTime) << 32) |
                         bh.ftLastWriteTime.dwLowDateTime;
   info.modified = static_cast<std::int64_t>(ticks) * 100;  // 100 ns ticks
+  // The change time, which no program can set back, is only in the basic
+  // information; where a file system has none it stays 0 on both looks.
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    info.changed = static_cast<std::int64_t>(basic.ChangeTime.QuadPart) * 100;
+  }
   return info;
 }
 
@@ -401,11 +407,47 @@ Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool k
                      std::move(path));
 }
 
+Error MayWrite(const Folder::Impl& folder, std::string_view name) {
+  // Opened for writing as a program that writes it in place would, and
+  // closed at once: the read-only attribute, the file's ACL and a process
+  // that holds it without sharing all refuse here, as they would refuse
+  // that program. Sharing everything itself, this open stops nobody.
+  HANDLE h = CreateFileW(Child(folder.path, name).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return Error{};
+}
+
+Error HeldUnderName(const Folder::Impl& folder, std::string_view name) {
+  // A name with a wildcard is no name Windows holds; FindFirstFileW would
+  // take it for a pattern.
+  if (name.find_first_of("*?") != std::string_view::npos) return Error{};
+  const std::wstring asked = text::Utf8ToWide(name);
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(Child(folder.path, name).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    Error error = LastError();
+    return IsMissing(error.code) ? Error{} : error;
+  }
+  FindClose(h);
+  // The system matches names without regard to case (under Wine, on a
+  // file system that keeps case, also to a file that differs in it); the
+  // name it reports is the one it holds.
+  return asked == found.cFileName ? Error{} : Error{kErrOtherName};
+}
+
+// Windows has no folder that lets entries be made but none removed.
+Error LetsEntriesGo(const Folder::Impl&) { return Error{}; }
+
 // Windows has no file without a name; a named one marked for deletion
 // serves the same end.
-Error CreateUnnamed(const Folder::Impl&, Handle&) { return Error{kErrUnsupported}; }
+Error CreateUnnamed(const Folder::Impl&, std::uint32_t, Handle&) { return Error{kErrUnsupported}; }
 
-Error CreateNamed(const Folder::Impl& folder, const char* name, Handle& handle) {
+// No security attributes: the new file gets the ACL its folder hands to
+// new files, as any file made there does; the source's own is not copied.
+Error CreateNamed(const Folder::Impl& folder, const char* name, std::uint32_t, Handle& handle) {
   HANDLE h = CreateFileW(Child(folder.path, name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

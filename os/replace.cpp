@@ -48,23 +48,45 @@ void TempName(char (&name)[pending::kNameSize]) {
 }
 
 // Why the existing entry `target` must be left alone (ok: it need not): a
-// read-only file keeps its contents (checked by its attributes, since
-// root and administrators are not stopped by permissions); a folder is
-// never replaced; a link is replaced by the new file, never written
-// through.
+// read-only file keeps its contents (checked by its attributes too, since
+// root and administrators are not stopped by permissions), and a file
+// this user may not open for writing is not replaced by a rename that
+// the folder's rights would allow; a file the system holds under another
+// name is not the one asked for; a folder is never replaced; a link is
+// replaced by the new file, never written through.
 Error TargetRefusal(const Folder::Impl& folder, std::string_view target) {
   FileInfo info;
   if (Error error = system::EntryInfo(folder, target, false, info); !error.ok()) {
     return system::IsMissing(error.code) ? Error{} : error;
   }
+  if (Error other = system::HeldUnderName(folder, target); !other.ok()) return other;
   switch (info.kind) {
     case Kind::kFolder: return Error{kErrIsFolder};
     case Kind::kLink: return Error{};
     case Kind::kOther: return Error{kErrInvalid};
-    case Kind::kFile: return info.writable ? Error{} : Error{kErrAccess};
+    case Kind::kFile:
+      if (!info.writable) return Error{kErrAccess};
+      return system::MayWrite(folder, target);
   }
   return Error{kErrInvalid};
 }
+
+// A target that is the source itself, through any link, is refused before
+// anything else is asked of it: opening the source's own file for writing
+// would fail for the reading handle's sake, and say less.
+Error SameFileRefusal(const Folder::Impl& folder, std::string_view target, const FileInfo* source) {
+  FileInfo info;
+  if (source && system::EntryInfo(folder, target, true, info).ok() && info.SameFile(*source)) {
+    return Error{kErrSameFile};
+  }
+  return Error{};
+}
+
+// The permission bits a new file is made with: the source's, without the
+// set-user, set-group and sticky bits, as cp gives them (a source of mode
+// 0 gives a copy of mode 0); the system takes the umask off. Windows has
+// no such bits and ignores them.
+std::uint32_t NewFileMode(const FileInfo* source) { return source ? source->mode & 0777u : 0666u; }
 
 // Gives the new file a temporary name through `make` (which creates or
 // names it), trying new names while the name is taken. The name is
@@ -87,12 +109,21 @@ Error NameTemporary(Replacement::Impl& r, Make make) {
 
 }  // namespace
 
-Result<Replacement> Folder::Replace(std::string_view target) {
+Result<Replacement> Folder::Replace(std::string_view target, const FileInfo* source) {
   pending::PrepareForWriting();
   std::string path = PathOf(target);
+  if (Error same = SameFileRefusal(*impl_, target, source); !same.ok()) {
+    return Error{same.code, std::move(path)};
+  }
   if (Error refusal = TargetRefusal(*impl_, target); !refusal.ok()) {
     return Error{refusal.code, std::move(path)};
   }
+  // A folder that lets no entry go would keep the temporary file for good
+  // once the move fails: nothing is made there.
+  if (Error kept = system::LetsEntriesGo(*impl_); !kept.ok()) {
+    return Error{kept.code, std::move(path)};
+  }
+  const std::uint32_t mode = NewFileMode(source);
   auto* r = new (std::nothrow) Replacement::Impl;
   if (!r) return Error{kErrNoMemory, std::move(path)};
   Replacement replacement(r);
@@ -100,7 +131,7 @@ Result<Replacement> Folder::Replace(std::string_view target) {
   r->target = std::string(target);
   r->path = std::move(path);
   // An unnamed file first: a process killed while writing leaves nothing.
-  if (!system::g_force_named.load() && system::CreateUnnamed(*impl_, r->handle).ok()) {
+  if (!system::g_force_named.load() && system::CreateUnnamed(*impl_, mode, r->handle).ok()) {
     r->unnamed = true;
     return replacement;
   }
@@ -108,7 +139,7 @@ Result<Replacement> Folder::Replace(std::string_view target) {
   // failure and on the terminating signals.
   const Folder::Impl& folder = *impl_;
   if (Error error = NameTemporary(
-          *r, [&](const char* name) { return system::CreateNamed(folder, name, r->handle); });
+          *r, [&](const char* name) { return system::CreateNamed(folder, name, mode, r->handle); });
       !error.ok()) {
     return Error{error.code, r->path};
   }
@@ -136,13 +167,8 @@ Error Replacement::Commit(const FileInfo* source) {
   auto fail = [&r](const Error& error) { return Error{error.code, r.path}; };
   if (Error error = system::Flush(r.handle); !error.ok()) return fail(error);
   // The target may have changed while the copy was written.
+  if (Error same = SameFileRefusal(*r.folder, r.target, source); !same.ok()) return fail(same);
   if (Error refusal = TargetRefusal(*r.folder, r.target); !refusal.ok()) return fail(refusal);
-  if (source) {
-    FileInfo target;
-    if (system::EntryInfo(*r.folder, r.target, true, target).ok() && target.SameFile(*source)) {
-      return fail(Error{kErrSameFile});
-    }
-  }
   if (r.unnamed) {
     // Named now that it is complete, then moved over the target: a name
     // can only be given to a new entry, a move can replace one.
@@ -159,6 +185,9 @@ Error Replacement::Commit(const FileInfo* source) {
   r.temp[0] = '\0';
   pending::Release(r.slot);
   r.slot = nullptr;
+  // A name the system matched to another entry (one that differs in case)
+  // put the copy under that entry's name: not the file asked for.
+  if (Error other = system::HeldUnderName(*r.folder, r.target); !other.ok()) return fail(other);
   return Error{};
 }
 

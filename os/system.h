@@ -33,18 +33,33 @@ std::uint64_t ProcessTag();
 // What the system says of entry `name` of the folder; with `follow`, of
 // what a link points to.
 Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, FileInfo& info);
-// Opens entry `name`, which is no folder, for reading; `known_regular`
-// when the listing said it is a regular file.
+// Opens entry `name`, which is no folder, for reading when it is a
+// regular file (or a link to one); `known_regular` when the listing said
+// it is a regular file.
 Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
                        std::string path);
 
+// Whether this user may write the existing regular file `name` of the
+// folder, as opening it for writing decides (owner, mode, group, ACL,
+// read-only attribute, a read-only file system, another process holding
+// it); nothing of it changes.
+Error MayWrite(const Folder::Impl& folder, std::string_view name);
+// Whether the system holds entry `name` under that very name (ok also
+// when there is no such entry); kErrOtherName when it differs.
+Error HeldUnderName(const Folder::Impl& folder, std::string_view name);
+// Whether an entry made in the folder could be removed or renamed again
+// (an append-only folder lets none go); the system's code when not.
+Error LetsEntriesGo(const Folder::Impl& folder);
+
 // A new file in the folder that has no name yet, so that a program ended
 // in any way leaves nothing; kErrUnsupported where the file system has
-// no such files.
-Error CreateUnnamed(const Folder::Impl& folder, Handle& handle);
-// A new file named `name` in the folder; kErrExists when the name is
-// taken. Where the system can, it goes with the handle's close until Keep.
-Error CreateNamed(const Folder::Impl& folder, const char* name, Handle& handle);
+// no such files, or where it could not be given a name later. `mode`:
+// its permission bits, which the system masks by the umask.
+Error CreateUnnamed(const Folder::Impl& folder, std::uint32_t mode, Handle& handle);
+// A new file named `name` in the folder, with permission bits `mode`
+// less the umask; kErrExists when the name is taken. Where the system
+// can, it goes with the handle's close until Keep.
+Error CreateNamed(const Folder::Impl& folder, const char* name, std::uint32_t mode, Handle& handle);
 // Gives a file made by CreateUnnamed the name `name`; kErrExists when the
 // name is taken.
 Error GiveName(const Folder::Impl& folder, Handle handle, const char* name);

@@ -1,7 +1,7 @@
 // Where temporary files are removed when the program is ended by a signal
-// (SIGINT, SIGTERM, SIGHUP) or a console event (Ctrl+C, the console
-// closed, logoff, shutdown). The replace registers each named temporary
-// file here while it exists.
+// (any that ends a program by default and can be caught) or a console
+// event (Ctrl+C, the console closed, logoff, shutdown). The replace
+// registers each named temporary file here while it exists.
 //
 // Threads: Claim and Release may be called from any thread, side by side,
 // and the removal may run in a signal handler (POSIX) or on the thread the

@@ -234,6 +234,35 @@ TEST(AdaptFile, TemporaryNamesUsedUpSayWhatHappened) {
 }
 
 #ifndef _WIN32
+// The copy has the source's permission bits less the umask, as cp gives
+// them, through an unnamed and through a named temporary file alike.
+TEST(AdaptFile, TheCopyTakesTheSourcesPermissionBitsLessTheUmask) {
+  struct Case {
+    mode_t source, umask, copy;
+  } cases[] = {
+      {0600, 022, 0600},  // a private return stays private
+      {0640, 002, 0640}, {0664, 077, 0600},
+      {0644, 022, 0644}, {04755, 022, 0755},  // no set-user bit on a copy
+  };
+  for (bool named : {false, true}) {
+    for (const Case& c : cases) {
+      TempDir dir;
+      dir.Write("f.xml", kFel);
+      ASSERT_EQ(::chmod(dir.Path("f.xml").c_str(), c.source), 0);
+      os::testing::ForceNamedTemporaryFiles(named);
+      const mode_t saved = ::umask(c.umask);
+      eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+      ::umask(saved);
+      os::testing::ForceNamedTemporaryFiles(false);
+      ASSERT_EQ(r.outcome, AdaptOutcome::kCopied) << r.error.Text();
+      struct stat st;
+      ASSERT_EQ(::stat(dir.Path("Anpassad_f.xml").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.copy)
+          << std::oct << "source " << c.source << ", umask " << c.umask << (named ? ", named" : "");
+    }
+  }
+}
+
 TEST(AdaptFile, AFullDiskKeepsTheEarlierCopy) {
   TempDir dir;
   std::string big = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";

@@ -177,7 +177,11 @@ TEST(CliAdapt, AllAdaptsEveryFelRowAndFailsWhenOneFails) {
   // target where the copy failed.
   EXPECT_NE(r.out.find("Anpassad_a.xml"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Fel vid"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("Fel vid läsning/skrivning av fil."), std::string::npos) << r.err;
+  // Each failure line names its file: the source the outcome is of, then
+  // the target where the copy failed.
+  EXPECT_NE(r.err.find(dir.Path("b.xml") + ": Fel vid läsning/skrivning av fil."),
+            std::string::npos)
+      << r.err;
   // A folder in the target's place is told in the same words on every system.
   EXPECT_NE(r.err.find(dir.Path("Anpassad_b.xml") + " (en mapp, ingen fil)"), std::string::npos)
       << r.err;

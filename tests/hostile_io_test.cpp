@@ -5,13 +5,17 @@
 // lines of a gigabyte under a memory limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -69,47 +73,77 @@ class HookedTest : public ::testing::Test {
 using KilledCopy = HookedTest;
 
 // The process ends by a signal while its copy is complete but not yet in
-// place: nothing of the copy stays, with unnamed and with named files. The
-// process arranges nothing itself: the first replacement does.
+// place: nothing of the copy stays, with unnamed and with named files,
+// whichever signal that ends a program by default it is. SIGPIPE and
+// SIGXFSZ do not end it (a failed write is a value), so its copy is put
+// in place. The process arranges nothing itself: the first replacement
+// does.
 TEST_F(KilledCopy, LeavesNoTemporaryFileWhateverTheSignalAndTheKindOfFile) {
+  const std::vector<int> ending = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,
+                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,   SIGABRT,  SIGSYS,
+                                   SIGTRAP, SIGIO,     SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  std::vector<std::pair<int, bool>> cases;
+  for (int signal : ending) cases.emplace_back(signal, true);
+  for (int signal : {SIGPIPE, SIGXFSZ}) cases.emplace_back(signal, false);
   for (bool named : {false, true}) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const auto& [signal, ends] : cases) {
       TempDir dir;
       dir.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
       pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
+        // Signals that dump a core would leave one in the folder.
+        rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         os::testing::ForceNamedTemporaryFiles(named);
-        g_hook = [signal] { ::raise(signal); };
-        eskd::AdaptFile(dir.path(), "a.xml", "FEL");
-        ::_exit(0);
+        const int s = signal;
+        g_hook = [s] { ::raise(s); };
+        eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "a.xml", "FEL");
+        ::_exit(r.outcome == eskd::AdaptOutcome::kCopied ? 0 : 1);
       }
       int status = 0;
       ::waitpid(child, &status, 0);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.xml"})
-          << "signal " << signal << (named ? " named" : " unnamed");
+      const std::string what = std::string(strsignal(signal)) + (named ? ", named" : ", unnamed");
+      if (ends) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what;
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.xml"}) << what;
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+        EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Anpassad_a.xml", "a.xml"})) << what;
+      }
     }
   }
 }
 
-// A signal ignored when the program started (nohup, a background job)
-// stays ignored: the copy goes on and is put in place.
-TEST_F(KilledCopy, ASignalIgnoredFromTheStartStaysIgnored) {
+// Without /proc (a container, a chroot) a file without a name could never
+// be given one: the copy is written to a named temporary file instead.
+TEST(NoProc, TheCopyIsMadeThroughANamedTemporaryFile) {
   TempDir dir;
-  dir.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
+  const std::string source = EskdFile("3.0", "556677-8899", "201412");
+  dir.Write("a.xml", source);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::signal(SIGHUP, SIG_IGN);
-    g_hook = [] { ::raise(SIGHUP); };
+    // /proc hidden under an empty file system, in a mount namespace of the
+    // child's own; /proc made private there first, so that the new mount
+    // reaches no other namespace (in a chroot "/" may be no mount point).
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      ::_exit(77);
+    }
+    if (::access("/proc/self/fd", F_OK) == 0) ::_exit(78);
     eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "a.xml", "FEL");
     ::_exit(r.outcome == eskd::AdaptOutcome::kCopied ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own may be made here";
+  ASSERT_NE(WEXITSTATUS(status), 78) << "/proc still seen";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy failed without /proc";
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Anpassad_a.xml", "a.xml"}));
+  EXPECT_EQ(dir.Read("Anpassad_a.xml"), EskdFile("6.0", "556677-8899", "201412"));
 }
 
 // The same with a real vorant-cli, killed from outside while it copies a
@@ -153,6 +187,43 @@ TEST_F(RacedCopy, ASourceTruncatedDuringTheCopyGivesNoCopy) {
   dir.Write("a.xml", source);
   g_hook = [&] { ASSERT_EQ(::truncate(dir.Path("a.xml").c_str(), 100), 0); };
   eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "a.xml", "FEL");
+  EXPECT_EQ(r.outcome, eskd::AdaptOutcome::kHeaderFailure);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.xml"});
+}
+
+// Someone edits the source in place while it is copied, keeping its size,
+// and puts its modification time back: the change time, which no program
+// can set back, tells it, and no copy is made.
+TEST_F(RacedCopy, AnEditInPlaceWithItsTimeSetBackGivesNoCopy) {
+  TempDir dir;
+  const std::string source = EskdFile("3.0", "556677-8899", "201412");
+  dir.Write("a.xml", source);
+  struct stat original;
+  ASSERT_EQ(::stat(dir.Path("a.xml").c_str(), &original), 0);
+  // The system's clock for change times is coarse: wait until a change
+  // made now gets a later change time than the source has.
+  for (struct stat probe{}; probe.st_ctim.tv_sec == original.st_ctim.tv_sec &&
+                            probe.st_ctim.tv_nsec <= original.st_ctim.tv_nsec;) {
+    dir.Write("probe", "x");
+    ASSERT_EQ(::stat(dir.Path("probe").c_str(), &probe), 0);
+    if (probe.st_ctim.tv_sec < original.st_ctim.tv_sec) probe.st_ctim = original.st_ctim;
+  }
+  dir.Remove("probe");
+  g_hook = [&] {
+    int fd = ::open(dir.Path("a.xml").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string other = "112233-4455";
+    ASSERT_EQ(::pwrite(fd, other.data(), other.size(), source.find("556677-8899")),
+              static_cast<ssize_t>(other.size()));
+    const timespec times[2] = {original.st_atim, original.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+  };
+  eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "a.xml", "FEL");
+  struct stat now;
+  ASSERT_EQ(::stat(dir.Path("a.xml").c_str(), &now), 0);
+  ASSERT_EQ(now.st_size, original.st_size);
+  ASSERT_EQ(now.st_mtim.tv_nsec, original.st_mtim.tv_nsec);
   EXPECT_EQ(r.outcome, eskd::AdaptOutcome::kHeaderFailure);
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.xml"});
 }

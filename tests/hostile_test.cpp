@@ -7,7 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <string>
@@ -69,6 +72,64 @@ TEST(HostileFolder, EntriesThatAreNoFilesAreNeverListedAndNeverHang) {
     EXPECT_FALSE(dir.Exists(std::string("Anpassad_") + name)) << name;
   }
   ::close(sock);
+}
+
+// A FIFO is never opened, not even for a look: opening it would release a
+// writer that waits on it, whom the close would then end by SIGPIPE.
+TEST(HostileFolder, AWriterWaitingOnAFifoIsNotReleased) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.xml").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("fifo.xml", dir.Path("link-to-fifo.xml").c_str()), 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string fifo = dir.Path("fifo.xml");
+  pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    std::signal(SIGPIPE, SIG_IGN);
+    ::write(ready[1], "r", 1);
+    int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    ::_exit(fd >= 0 && ::write(fd, "x", 1) == 1 ? 0 : 3);
+  }
+  // Should a check fail midway, the writer must not wait on for ever.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{writer};
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  // Past its "ready", the writer's next wait is the open.
+  const std::string stat_path = "/proc/" + std::to_string(writer) + "/stat";
+  for (int i = 0; i < 100000; ++i) {
+    std::ifstream stat(stat_path);
+    std::string pid, comm, state;
+    stat >> pid >> comm >> state;
+    if (state == "S") break;
+    ::usleep(100);
+  }
+
+  EXPECT_TRUE(eskd::ListFolder(dir.path(), "").empty());
+  for (const char* name : {"fifo.xml", "link-to-fifo.xml"}) {
+    EXPECT_EQ(eskd::AdaptFile(dir.path(), name, "FEL").outcome, eskd::AdaptOutcome::kFileError)
+        << name;
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was released";
+  // The test is the writer's first reader: it writes its byte to it.
+  int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  reaper.pid = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(::read(fd, &byte, 1), 1) << "the writer's byte went to another reader";
+  ::close(fd);
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 // Splits one `list` line at its TABs and undoes the escapes.

@@ -101,6 +101,8 @@ TEST(Errors, OwnMeaningsAreNoSystemCode) {
       {os::kErrInvalid, "ingen vanlig fil"},
       {os::kErrSameFile, "målfilen är källfilen själv"},
       {os::kErrNamesUsedUp, "inget ledigt namn för en tillfällig fil i mappen"},
+      {os::kErrOtherName,
+       "systemet har filen under ett namn som skiljer sig i versaler och gemener"},
   };
   for (const Case& c : own) EXPECT_EQ(os::Error(c.code).Text(), c.text);
 #ifndef _WIN32

@@ -326,6 +326,83 @@ TEST(WindowsPaths, ATargetHardLinkedToTheSourceIsRefused) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
 }
 
+// A reader that shares reading and removal of the earlier copy but not
+// writing: the copy does not replace it, as a program writing it in place
+// could not open it either.
+TEST(WindowsRights, AnEarlierCopyThatMayNotBeWrittenIsNotReplaced) {
+  TempDir dir;
+  dir.Write("f.xml", kFel);
+  dir.Write("Anpassad_f.xml", "earlier copy");
+  HANDLE reader = CreateFileW(Wide(dir.Path("Anpassad_f.xml")).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+  CloseHandle(reader);
+  EXPECT_EQ(r.outcome, AdaptOutcome::kFileError);
+  EXPECT_EQ(r.error.path, dir.Path("Anpassad_f.xml"));
+  EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy");
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
+}
+
+// The Linux path of a Windows path, under Wine; empty elsewhere.
+std::string UnixPath(const std::string& path) {
+  using ToUnix = char* (*)(const wchar_t*);
+  auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!to_unix) return {};
+  char* unix_path = to_unix(Wide(path).c_str());
+  if (!unix_path) return {};
+  std::string result = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+// Gives file `from` of `folder` the name `to` exactly as written, through
+// Linux's own mv under Wine: Windows itself would take a name that
+// differs in case alone for the file already there.
+bool RenameExactly(const TempDir& folder, const std::string& from, const std::string& to) {
+  const std::string unix_folder = UnixPath(folder.path());
+  if (unix_folder.empty()) return false;
+  // Wine's start runs a Linux program named by its Linux path.
+  RunCommand("start /wait /unix /bin/mv " + Quote(unix_folder + "/" + from) + " " +
+             Quote(unix_folder + "/" + to));
+  return !folder.Exists(from);
+}
+
+// "Case.xml" and "case.xml" in one folder (under Wine on a Linux file
+// system): the copy of one takes "Anpassad_Case.xml"; the other's copy
+// would land under that same name, which the system gives back for
+// "Anpassad_case.xml", and is a failure that changes nothing.
+TEST(WindowsNames, ACopyUnderANameThatDiffersInCaseIsAFailure) {
+  TempDir dir;
+  dir.Write("Case.xml", EskdFile("3.0", "111111-1111", "201412"));
+  dir.Write("other.xml", EskdFile("3.0", "222222-2222", "201412"));
+  if (!RenameExactly(dir, "other.xml", "case.xml") || !dir.Exists("Case.xml")) {
+    GTEST_SKIP() << "not under Wine on a file system that keeps case";
+  }
+  std::vector<eskd::FileRow> rows = eskd::ListFolder(dir.path(), "");
+  ASSERT_EQ(rows.size(), 2u);
+  eskd::AdaptResult first = eskd::AdaptFile(dir.path(), rows[0].name, "FEL");
+  eskd::AdaptResult second = eskd::AdaptFile(dir.path(), rows[1].name, "FEL");
+  EXPECT_EQ(first.outcome, AdaptOutcome::kCopied) << rows[0].name;
+  EXPECT_EQ(second.outcome, AdaptOutcome::kFileError) << rows[1].name;
+  EXPECT_EQ(second.error.code, os::kErrOtherName);
+  EXPECT_EQ(second.error.path, dir.Path("Anpassad_" + rows[1].name));
+  EXPECT_EQ(Entries(dir.path()),
+            (std::set<std::string>{"Case.xml", "case.xml", "Anpassad_" + rows[0].name}));
+  const std::string first_org = rows[0].org_number;
+  EXPECT_EQ(dir.Read("Anpassad_" + rows[0].name), EskdFile("6.0", first_org, "201412"));
+
+  // vorant-cli says so: one success, one failure with the write-failure
+  // message, exit 1.
+  auto r = RunCommand(kCli + " adapt --all " + Quote(dir.path()));
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("har skapats"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Fel vid läsning/skrivning av fil."), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Read("Anpassad_" + rows[0].name), EskdFile("6.0", first_org, "201412"));
+}
+
 // A copy ended from outside before it is complete leaves nothing behind:
 // the system removes the unfinished file with the ended process.
 TEST(WindowsCopy, AnEndedCopyLeavesNoTemporaryFile) {
