@@ -16,6 +16,14 @@ ChooserPreference chooserPreference(const QByteArray& setting) {
   return ChooserPreference::kDesktopWhereItCan;
 }
 
+void withoutASessionBusUnlessOneIsSet() {
+  // A transport libdbus does not know: connecting fails at once, without a
+  // process started or a file looked at.
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "none:");
+  }
+}
+
 std::optional<QDBusConnection> sessionBusIfAny() {
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();

@@ -27,6 +27,12 @@ enum class ChooserPreference { kDesktopWhereItCan, kPortal, kOwn };
 // rule above.
 ChooserPreference chooserPreference(const QByteArray& setting);
 
+// Called first, before Qt looks for a session bus (its accessibility
+// bridge does, as the first window is made): where the session set no bus
+// address, the program gets an address that names no bus, so that libdbus
+// does not start a bus of its own (dbus-launch) that outlives the program.
+void withoutASessionBusUnlessOneIsSet();
+
 // The session bus, or nothing when none is there. Only a bus whose address
 // the session set is asked: without one, libdbus would start a bus of its
 // own (dbus-launch), which outlives the program.
