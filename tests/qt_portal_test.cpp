@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,7 @@ struct Reply {
   QStringList portal;  // how the fake portal answers
   Outcome outcome;
   std::string folder;  // when chosen
+  friend void PrintTo(const Reply& r, std::ostream* os) { *os << r.what; }
 };
 
 class PortalReplyTest : public PortalChooserTest, public ::testing::WithParamInterface<Reply> {};
@@ -376,6 +378,7 @@ struct Choice {
   qt::ChooserPreference preference;
   int version;          // the portal's; 0: no portal on the bus
   bool portal_answers;  // else our own chooser
+  friend void PrintTo(const Choice& c, std::ostream* os) { *os << c.what; }
 };
 
 class ChoiceTest : public PortalChooserTest, public ::testing::WithParamInterface<Choice> {};
