@@ -66,25 +66,34 @@ version=$(timeout 30 dbus-send --session --print-reply=literal --dest=org.freede
 echo "xdg-desktop-portal $(dpkg-query -W -f '${Version}' xdg-desktop-portal 2>/dev/null):" \
   "FileChooser version $version, started and answered in $((($(date +%s%N) - started) / 1000000)) ms"
 
-# The start folder (E:\B\ESKD of the prefix), and the folder typed into the
-# chooser with the "FEL" file.
+# The start folder (E:\B\ESKD of the prefix) with an "OK" file, and the
+# folders chosen in the desktop's chooser with a "FEL" file: one typed, one
+# inside the start folder (Latin-1 too).
 prefix="$work/prefix"
-mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices" "$work/share/B/ESKD" "$work/Typed"
+# Drive E: is a folder whose name is Latin-1 ("\345r", "år"): the current
+# folder's bytes go to the portal and come back percent-encoded.
+share="$work/$(printf '\345')r"
+mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices" "$share/B/ESKD" "$work/Typed"
 ln -s ../drive_c "$prefix/dosdevices/c:"
-ln -s "$work/share" "$prefix/dosdevices/e:"
+ln -s "$share" "$prefix/dosdevices/e:"
 printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
 printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
 fel_file=moms_201412_556677-8899.xml
-cp "$source_dir/examples/moms_201412_212000-1355.xml" "$work/share/B/ESKD/"
+cp "$source_dir/examples/moms_201412_212000-1355.xml" "$share/B/ESKD/"
+inner="$share/B/ESKD/$(printf '\345')rsbokslut"
+mkdir -p "$inner"
+cp "$source_dir/examples/$fel_file" "$inner/"
 cp "$source_dir/examples/$fel_file" "$work/Typed/"
 
 main_title="^Anpassa filer f"
-env -u VORANT_FOLDER_CHOOSER WINEPREFIX="$prefix" QT_QPA_PLATFORM=xcb "$vorant" >"$work/vorant.log" 2>&1 &
-vorant_pid=$!
-main_window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$vorant_pid" --name "$main_title" | head -1) ||
-  fail "no window within 10 s: $(cat "$work/vorant.log")"
-xdotool windowactivate --sync "$main_window" >/dev/null 2>&1 || true
-sleep 1  # the start folder is read
+start_vorant() {
+  env -u VORANT_FOLDER_CHOOSER WINEPREFIX="$prefix" QT_QPA_PLATFORM=xcb "$vorant" >"$work/vorant.log" 2>&1 &
+  vorant_pid=$!
+  main_window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$vorant_pid" --name "$main_title" | head -1) ||
+    fail "no window within 10 s: $(cat "$work/vorant.log")"
+  xdotool windowactivate --sync "$main_window" >/dev/null 2>&1 || true
+  sleep 1  # the start folder is read
+}
 
 # The chooser titled as ours: of our process (our own chooser) or another's
 # (the desktop's).
@@ -103,8 +112,25 @@ await_chooser() {  # await_chooser own|desktop COUNT SECONDS
   for _ in $(seq $(($3 * 10))); do [ "$(choosers "$1")" = "$2" ] && return 0; sleep 0.1; done
   return 1
 }
+# Alt+B, and the desktop's chooser shows.
+open_desktop_chooser() {
+  local pressed
+  pressed=$(date +%s%N)
+  xdotool key alt+b
+  await_chooser desktop 1 20 || fail "version $version: the desktop's chooser did not open: $(cat "$work/vorant.log")"
+  echo "the desktop's chooser showed $((($(date +%s%N) - pressed) / 1000000)) ms after Alt+B"
+}
+# Waits up to 5 s for the program to end; its exit code in end_status.
+await_end() {  # await_end WHAT
+  end_status=0
+  for _ in $(seq 50); do kill -0 "$vorant_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$vorant_pid" 2>/dev/null && fail "$1: the program lived on"
+  wait "$vorant_pid" || end_status=$?
+  vorant_pid=""
+}
 
 if [ "$version" -lt 4 ]; then
+  start_vorant
   xdotool key alt+b
   await_chooser own 1 10 || fail "version $version: our own chooser did not open"
   [ "$(choosers desktop)" = 0 ] || fail "version $version: the desktop's chooser opened"
@@ -115,10 +141,9 @@ if [ "$version" -lt 4 ]; then
   exit 0
 fi
 
-pressed=$(date +%s%N)
-xdotool key alt+b
-await_chooser desktop 1 20 || fail "version $version: the desktop's chooser did not open: $(cat "$work/vorant.log")"
-echo "the desktop's chooser showed $((($(date +%s%N) - pressed) / 1000000)) ms after Alt+B"
+# A path typed into the desktop's chooser, and Enter.
+start_vorant
+open_desktop_chooser
 desktop_window=$(for w in $(xdotool search --onlyvisible --name "^$chooser_title\$"); do
   [ "$(xdotool getwindowpid "$w" 2>/dev/null)" != "$vorant_pid" ] && echo "$w"; done | head -1)
 xdotool windowactivate --sync "$desktop_window" >/dev/null 2>&1 || true
@@ -134,10 +159,7 @@ sleep 0.3
 xdotool type --delay 20 "$work/Typed/"
 sleep 0.5
 xdotool key Return
-await_chooser desktop 0 10 || {
-  xdotool key Return
-  await_chooser desktop 0 5
-} || fail "the desktop's chooser stayed after the typed path and Enter"
+await_chooser desktop 0 10 || fail "the desktop's chooser stayed after the typed path and Enter"
 sleep 1  # the chosen folder is read
 xdotool windowactivate --sync "$main_window" >/dev/null 2>&1 || true
 xdotool key --delay 50 Tab Tab Tab Down alt+a
@@ -146,4 +168,45 @@ for _ in $(seq 50); do [ -f "$work/Typed/Anpassad_$fel_file" ] && break; sleep 0
   fail "the typed folder's FEL row was not in the list: $(cat "$work/vorant.log")"
 echo "the typed folder was chosen and its rows listed"
 xdotool key Escape
+stop_vorant
+
+# The subfolder of the current folder (Latin-1) chosen by keys alone: the
+# desktop's chooser opened at the current folder, Down selects the
+# subfolder, Enter opens it and Enter chooses it.
+start_vorant
+open_desktop_chooser
+sleep 1.5  # it lists the current folder
+xdotool key Down
+sleep 0.3
+xdotool key Return
+sleep 1
+xdotool key Return
+await_chooser desktop 0 10 || fail "the desktop's chooser stayed after Down Enter Enter"
+sleep 1  # the chosen folder is read
+xdotool key --delay 50 Tab Tab Tab Down alt+a
+for _ in $(seq 50); do [ -f "$inner/Anpassad_$fel_file" ] && break; sleep 0.1; done
+[ -f "$inner/Anpassad_$fel_file" ] ||
+  fail "the Latin-1 subfolder of the current folder was not listed: $(cat "$work/vorant.log")"
+echo "the Latin-1 subfolder of the current folder was chosen and listed"
+xdotool key Escape
+stop_vorant
+
+# Our window closed (the window manager's close) with the desktop's chooser
+# open: the chooser goes, and the program ends.
+start_vorant
+open_desktop_chooser
+python3 "$source_dir/tests/x_close_window.py" "$main_window"
+await_chooser desktop 0 5 || fail "the desktop's chooser stayed after our window closed"
+await_end "our window closed"
+[ "$end_status" = 0 ] || fail "our window closed: exit code $end_status"
+echo "our window closed: the desktop's chooser went with it"
+
+# The program told to end (SIGTERM) with the desktop's chooser open: the
+# portal closes what the program had open.
+start_vorant
+open_desktop_chooser
+kill -TERM "$vorant_pid"
+await_end "SIGTERM"
+await_chooser desktop 0 5 || fail "the desktop's chooser stayed after the program ended"
+echo "the program ended: the desktop's chooser went with it"
 echo PASS
