@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include "qt/file_uri.h"
@@ -42,6 +41,7 @@ class InputDrop : public QObject {
   InputDrop(QWidget* owner, QEventLoop& loop)
       : owner_(owner), watched_(owner != nullptr), loop_(loop) {
     QCoreApplication::instance()->installEventFilter(this);
+    if (owner) connect(owner, &QObject::destroyed, &loop, &QEventLoop::quit);
   }
 
   bool ownerClosed() const { return closed_ || (watched_ && !owner_); }
