@@ -195,18 +195,21 @@ stop_vorant
 # open: the chooser goes, and the program ends.
 start_vorant
 open_desktop_chooser
+closed=$(date +%s%N)
 python3 "$source_dir/tests/x_close_window.py" "$main_window"
 await_chooser desktop 0 5 || fail "the desktop's chooser stayed after our window closed"
+gone_ms=$((($(date +%s%N) - closed) / 1000000))
 await_end "our window closed"
 [ "$end_status" = 0 ] || fail "our window closed: exit code $end_status"
-echo "our window closed: the desktop's chooser went with it"
+echo "our window closed: the desktop's chooser went with it within $gone_ms ms"
 
 # The program told to end (SIGTERM) with the desktop's chooser open: the
 # portal closes what the program had open.
 start_vorant
 open_desktop_chooser
+closed=$(date +%s%N)
 kill -TERM "$vorant_pid"
 await_end "SIGTERM"
 await_chooser desktop 0 5 || fail "the desktop's chooser stayed after the program ended"
-echo "the program ended: the desktop's chooser went with it"
+echo "the program ended: the desktop's chooser went with it within $((($(date +%s%N) - closed) / 1000000)) ms"
 echo PASS
