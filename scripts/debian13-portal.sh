@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Sourced by scripts/debian13.sh once `make test` has built the clean clone:
 # the desktop's folder chooser through Debian 13's own FileChooser portal
 # (xdg-desktop-portal and its GTK backend), driven in the dialog built there

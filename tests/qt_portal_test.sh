@@ -193,7 +193,7 @@ case_no_portal() {
 # where it is in the home folder; none is started.
 case_no_bus() {
   local what="no session bus"
-  rm -rf "$work/home"
+  rm -rf "${work:?}/home"
   start_vorant "$what"
   expect_own_chooser "$what"
   [ ! -e "$work/home/.dbus" ] || fail "$what: a session bus was started: $(ls -R "$work/home/.dbus")"
