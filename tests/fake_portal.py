@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """A FileChooser portal of the tests' own, on the bus of DBUS_SESSION_BUS_ADDRESS.
 
-    fake_portal.py --log FILE [--version N] [--response CODE] [--uri URI]
-                   [--delay MS] [--never] [--refuse] [--old-path] [--vanish]
+    fake_portal.py --log FILE [--version N] [--version-delay MS] [--response CODE]
+                   [--uri URI] [--delay MS] [--never] [--refuse] [--old-path] [--vanish]
 
 Owns org.freedesktop.portal.Desktop and answers as a portal does: the
-FileChooser's "version" property (N, 4 unless told), and OpenFile, which
+FileChooser's "version" property (N, 4 unless told; MS milliseconds late
+with --version-delay), and OpenFile, which
 exports the Request object at the path the caller's unique name and its
 handle_token give, and after MS milliseconds (100 unless told) emits its
 Response with CODE (0 unless told) and, for 0, the one URI given. --never
@@ -87,13 +88,19 @@ class Portal(dbus.service.Object):
         self.loop = loop
         self.requests = 0
 
-    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v", sender_keyword="sender")
-    def Get(self, interface, name, sender=None):
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v", sender_keyword="sender",
+                         async_callbacks=("reply", "error"))
+    def Get(self, interface, name, sender=None, reply=None, error=None):
         self.log.write(method="Get", sender=str(sender), interface=str(interface), name=str(name))
-        if interface == FILE_CHOOSER and name == "version":
-            return dbus.UInt32(self.args.version)
-        raise dbus.exceptions.DBusException(
-            "org.freedesktop.DBus.Error.InvalidArgs", f"no property {interface}.{name}")
+        if interface != FILE_CHOOSER or name != "version":
+            error(dbus.exceptions.DBusException(
+                "org.freedesktop.DBus.Error.InvalidArgs", f"no property {interface}.{name}"))
+            return
+        version = dbus.UInt32(self.args.version, variant_level=1)
+        if self.args.version_delay:
+            GLib.timeout_add(self.args.version_delay, lambda: reply(version) and False)
+        else:
+            reply(version)
 
     @dbus.service.method(FILE_CHOOSER, in_signature="ssa{sv}", out_signature="o",
                          sender_keyword="sender", byte_arrays=True)
@@ -133,6 +140,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--version", type=int, default=4)
+    parser.add_argument("--version-delay", type=int, default=0)
     parser.add_argument("--response", type=int, default=0)
     parser.add_argument("--uri")
     parser.add_argument("--delay", type=int, default=100)

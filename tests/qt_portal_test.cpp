@@ -425,6 +425,23 @@ TEST_F(PortalChooserTest, APortalThatRefusesGivesOurOwnChooserFromThenOn) {
   EXPECT_EQ(bus.calls(QStringLiteral("OpenFile")).size(), 1u);
 }
 
+TEST_F(PortalChooserTest, TheWindowClosingWhileTheVersionIsAskedOpensNoChooser) {
+  ASSERT_TRUE(
+      bus.startPortal({QStringLiteral("--version-delay"), QStringLiteral("2000"), kResponse, "1"}));
+  OwnChooser own;
+  qt::ChosenFolderChooser chooser(
+      own, [this] { return std::optional<QDBusConnection>(bus.bus()); }, Pref::kDesktopWhereItCan);
+  Owner owner;
+  QTimer::singleShot(200, &owner.window, [&owner] { owner.window.close(); });
+  QElapsedTimer asked;
+  asked.start();
+  EXPECT_EQ(chooser.chooseFolder(RequestOver(&owner.window, "/")), std::nullopt);
+  EXPECT_LT(asked.elapsed(), 1500) << "the wait went on after the window closed";
+  EXPECT_EQ(bus.calls(QStringLiteral("Get")).size(), 1u);
+  EXPECT_EQ(own.asked, 0);
+  EXPECT_TRUE(bus.calls(QStringLiteral("OpenFile")).empty());
+}
+
 TEST(ChosenFolderChooserTest, WithoutABusOurOwnChooserAndNothingAsked) {
   testing_fixture::QtApp();
   for (Pref preference : {Pref::kDesktopWhereItCan, Pref::kPortal, Pref::kOwn}) {
