@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/prctl.h>
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -41,11 +44,18 @@ using Outcome = qt::PortalChooser::Outcome;
 
 const QString kTitle = QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas.");
 
+// The child ends when the test does, also when it aborts.
+void EndWithTheTest(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 // A session bus of the test's own with nothing on it, and the fake portal
 // on it once started; both ended with the fixture.
 class PortalBus {
  public:
   PortalBus() {
+    EndWithTheTest(daemon_);
+    EndWithTheTest(portal_);
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
     daemon_.setArguments({QStringLiteral("--config-file=" VORANT_PORTAL_BUS_CONF),
                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
