@@ -55,8 +55,8 @@ class NoMessages : public qt::MessageBoxes {
 
 class FixedChooser : public qt::FolderChooser {
  public:
-  std::optional<QString> folder;
-  std::optional<QString> chooseFolder(const qt::FolderRequest&) override { return folder; }
+  std::optional<std::string> folder;
+  std::optional<std::string> chooseFolder(const qt::FolderRequest&) override { return folder; }
 };
 
 // Lets the window take its messages until the read in progress has put
@@ -83,7 +83,7 @@ struct Dialog {
         dlg(settings, messages, chooser) {
     dlg.show();
     WaitForRows(dlg);
-    chooser.folder = QString::fromStdString(folder);
+    chooser.folder = folder;
     dlg.browse();
     WaitForRows(dlg);
     if (dlg.folder() != folder) throw std::runtime_error("the dialog did not take the folder");

@@ -5,6 +5,7 @@
 #include "config/settings_source.h"
 #include "dialog/program_end.h"
 #include "eskd/texts.h"
+#include "qt/choose_chooser.h"
 #include "qt/folder_dialog.h"
 #include "qt/main_dialog.h"
 #include "qt/message_boxes.h"
@@ -28,8 +29,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 int Application::run() {
   const std::unique_ptr<config::SettingsSource> settings = config::MakeWinePrefixSource();
   QtMessageBoxes messages;
-  QtFolderChooser chooser;
-  MainDialog dialog(*settings, messages, chooser);
+  // "Bläddra..." opens the desktop's chooser where it has one that can
+  // open at the current folder, else the program's own.
+  QtFolderChooser own;
+  const std::unique_ptr<FolderChooser> chooser = makeFolderChooser(own);
+  MainDialog dialog(*settings, messages, *chooser);
   dialog.exec();
   return dialog::EndAfterWindow(0, folderListingsInFlight());
 }

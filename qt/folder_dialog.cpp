@@ -131,7 +131,7 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   QStandardItem* item =
       addFolder(model_->invisibleRootItem(), QStringLiteral("/"), QStringLiteral("/"));
   const QString start =
-      request.start_folder.isEmpty() ? QString() : QDir::cleanPath(request.start_folder);
+      request.start_folder.empty() ? QString() : QDir::cleanPath(FromNative(request.start_folder));
   tree_->expand(item->index());
   if (!start.startsWith(QLatin1Char('/'))) return;
   QString path;
@@ -264,20 +264,11 @@ void FolderDialog::onSelectionChanged() {
   choose_->setEnabled(!path.isEmpty());
 }
 
-std::optional<QString> QtFolderChooser::chooseFolder(const FolderRequest& request) {
+std::optional<std::string> QtFolderChooser::chooseFolder(const FolderRequest& request) {
   FolderDialog dialog(request);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   if (dialog.chosen().isEmpty()) return std::nullopt;
-  return dialog.chosen();
-}
-
-std::optional<QString> askForFolder(FolderChooser& chooser, QWidget* owner, const QString& title,
-                                    const QString& start) {
-  FolderRequest request;
-  request.owner = owner;
-  request.title = title.isEmpty() ? QStringLiteral("Open") : title;
-  request.start_folder = start;
-  return chooser.chooseFolder(request);
+  return QFile::encodeName(dialog.chosen()).toStdString();
 }
 
 }  // namespace qt

@@ -4,10 +4,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QDialog>
 #include <QHash>
 #include <QString>
+
+#include "qt/folder_chooser.h"
 
 class QLineEdit;
 class QPushButton;
@@ -18,26 +21,10 @@ class QWidget;
 
 namespace qt {
 
-// What the chooser is asked to show. Only folders can be chosen.
-struct FolderRequest {
-  QWidget* owner = nullptr;
-  QString title;         // never empty
-  QString start_folder;  // selected when the chooser opens; empty: none
-};
-
-// Shows a folder chooser and waits for it. The seam that lets tests
-// confirm or cancel without a window.
-class FolderChooser {
- public:
-  virtual ~FolderChooser() = default;
-  // The confirmed folder's path, or nothing when the user cancelled.
-  virtual std::optional<QString> chooseFolder(const FolderRequest& request) = 0;
-};
-
 // The chooser on FolderDialog.
 class QtFolderChooser : public FolderChooser {
  public:
-  std::optional<QString> chooseFolder(const FolderRequest& request) override;
+  std::optional<std::string> chooseFolder(const FolderRequest& request) override;
 };
 
 // A tree of the file system's folders, from "/" down, that never waits
@@ -97,11 +84,5 @@ class FolderDialog : public QDialog {
 // window has gone, a program with some left ends its process at once:
 // they only read.
 int folderListingsInFlight();
-
-// Asks `chooser` for a folder over `owner` (may be null), with the title
-// `title` ("Open" when empty) and `start` selected: the confirmed folder as
-// the chooser returned it, or nothing when the user cancelled.
-std::optional<QString> askForFolder(FolderChooser& chooser, QWidget* owner, const QString& title,
-                                    const QString& start);
 
 }  // namespace qt

@@ -154,11 +154,7 @@ void MainDialog::ShowMessage(const dialog::Message& message) {
 }
 
 std::optional<std::string> MainDialog::ChooseFolder(const std::string& start) {
-  const std::optional<QString> chosen =
-      askForFolder(chooser_, this, FromUtf8(dialog::kBrowseTitle),
-                   QFile::decodeName(QByteArray::fromStdString(start)));
-  if (!chosen) return std::nullopt;
-  return QFile::encodeName(*chosen).toStdString();
+  return askForFolder(chooser_, this, FromUtf8(dialog::kBrowseTitle), start);
 }
 
 bool MainDialog::BoxOpen() const {

@@ -163,6 +163,8 @@ step "make test"
 in_root "cd /root/vorant && make test"
 step_end "make test: build and tests"
 
+. scripts/debian13-portal.sh
+
 # --- 3. The installed dialog on an X screen (Xvfb came with the tests) ------
 step "vorant of the installed package on an X screen"
 in_root '

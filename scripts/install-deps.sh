@@ -63,10 +63,13 @@ packages_of() {
     # real screen; a D-Bus session, the accessibility bus and a reader's
     # library to read the dialog as a screen reader does; ImageMagick takes
     # the screenshots the gone-share tests keep; Graphviz renders the
-    # diagrams of docs/, which a test compares with the SVGs checked in.
+    # diagrams of docs/, which a test compares with the SVGs checked in; a
+    # bus of a test's own and D-Bus and GLib for Python, for the fake
+    # FileChooser portal.
     printf '%s\n' libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev \
       fuse3 libfuse3-dev bindfs locales xvfb openbox xdotool \
-      dbus-x11 at-spi2-core python3-pyatspi imagemagick graphviz
+      dbus-x11 at-spi2-core python3-pyatspi imagemagick graphviz \
+      dbus-daemon python3-dbus python3-gi
     ;;
   windows)
     printf '%s\n' "${base[@]}"

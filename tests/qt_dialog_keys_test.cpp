@@ -180,8 +180,7 @@ TEST_F(DialogKeysTest, EveryAccessKeyActsAtOnce) {
   EXPECT_TRUE(box_keys.empty());
 
   // The folder chooser's "Välj".
-  qt::FolderDialog chooser(
-      {nullptr, QStringLiteral("Välj"), QString::fromStdString(folder_.path())});
+  qt::FolderDialog chooser({nullptr, QStringLiteral("Välj"), folder_.path()});
   EXPECT_EQ(AccessKeys(chooser), std::vector<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_V)});
   chooser.show();
   chooser.activateWindow();

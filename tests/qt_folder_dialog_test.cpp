@@ -11,6 +11,8 @@
 #include <QTreeView>
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "qt/qt_swedish.h"
 #include "tests/qt_test_app.h"
@@ -26,9 +28,11 @@ using testing_fixture::FakeChooser;
 TEST(AskForFolder, PassesTitleAndStartAndShowsOpenForAnEmptyTitle) {
   testing_fixture::QtApp();
   TempDir dir;
-  const QString d = QString::fromStdString(dir.path());
+  const std::string d = dir.path();
   struct Case {
-    QString title, start, shown_title;
+    QString title;
+    std::string start;
+    QString shown_title;
   } cases[] = {
       {"", "", "Open"},
       {"Öppna katalog", d + "/a", "Öppna katalog"},
@@ -47,8 +51,10 @@ TEST(AskForFolder, PassesTitleAndStartAndShowsOpenForAnEmptyTitle) {
 }
 
 TEST(AskForFolder, ConfirmedFolderComesBackExactlyAndCancelGivesNothing) {
-  const std::optional<QString> answers[] = {QStringLiteral("/srv/Bokföring/eSKD/"), std::nullopt};
-  for (const std::optional<QString>& answer : answers) {
+  // A Latin-1 name too: the bytes are the folder, whatever they decode to.
+  const std::optional<std::string> answers[] = {"/srv/Bokföring/eSKD/", "/srv/Bokf\xf6ring/\xe5r",
+                                                std::nullopt};
+  for (const std::optional<std::string>& answer : answers) {
     FakeChooser chooser;
     chooser.answer = answer;
     EXPECT_EQ(qt::askForFolder(chooser, nullptr, QStringLiteral("Välj"), {}), answer);
@@ -61,12 +67,12 @@ TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
   testing_fixture::QtApp();
   TempDir dir;
   dir.MakeDir("root/inner");
-  const QString root = QString::fromStdString(dir.Path("root"));
+  const std::string root = dir.Path("root");
   struct Case {
     const char* what;
-    QString start, selected;
+    std::string start, selected;
     bool accept;
-    std::optional<QString> chosen;
+    std::optional<std::string> chosen;
   } cases[] = {
       {"confirmed", root + "/inner", root + "/inner", true, root + "/inner"},
       {"cancelled", root, root, false, std::nullopt},
@@ -74,14 +80,15 @@ TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QString title, selected, field;
+    QString title;
+    std::string selected, field;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();
-      selected = dialog->selectedFolder();
-      field = dialog->folderField()->text();
-      EXPECT_EQ(dialog->chooseButton()->isEnabled(), !c.selected.isEmpty());
+      selected = dialog->selectedFolder().toStdString();
+      field = dialog->folderField()->text().toStdString();
+      EXPECT_EQ(dialog->chooseButton()->isEnabled(), !c.selected.empty());
       if (c.accept) {
         dialog->chooseButton()->isEnabled() ? dialog->chooseButton()->click() : dialog->accept();
       } else {
@@ -89,7 +96,7 @@ TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
       }
     });
     qt::QtFolderChooser chooser;
-    const std::optional<QString> chosen =
+    const std::optional<std::string> chosen =
         chooser.chooseFolder({nullptr, QStringLiteral("Välj mapp"), c.start});
     EXPECT_EQ(title, QStringLiteral("Välj mapp"));
     EXPECT_EQ(selected, c.selected);
@@ -134,7 +141,7 @@ TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    qt::FolderDialog dialog({nullptr, QStringLiteral("Välj"), c.start});
+    qt::FolderDialog dialog({nullptr, QStringLiteral("Välj"), c.start.toStdString()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.listed(root); }, 10000));
     QModelIndex folder = dialog.tree()->model()->index(0, 0);  // "/"
     for (const QString& name : root.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -156,24 +163,24 @@ TEST(QtFolderChooser, OnAGoneShareOpensAndClosesAtOnce) {
   testing_fixture::SlowFolder share(std::chrono::microseconds(0));
   if (!share.fs()) GTEST_SKIP() << share.why_not();
   share.fs()->Gone(true);
-  const QString start = QString::fromStdString(share.view()) + QStringLiteral("/B/ESKD");
+  const std::string start = share.view() + "/B/ESKD";
   for (const bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "Välj" : "Avbryt");
-    QString selected;
+    std::string selected;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      selected = dialog->selectedFolder();
+      selected = dialog->selectedFolder().toStdString();
       (accept ? dialog->chooseButton() : dialog->cancelButton())->click();
     });
     QElapsedTimer clock;
     clock.start();
     qt::QtFolderChooser chooser;
-    const std::optional<QString> chosen =
+    const std::optional<std::string> chosen =
         chooser.chooseFolder({nullptr, QStringLiteral("Välj"), start});
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(selected, start);
-    EXPECT_EQ(chosen, accept ? std::optional<QString>(start) : std::nullopt);
+    EXPECT_EQ(chosen, accept ? std::optional<std::string>(start) : std::nullopt);
   }
   // The listings that wait on the share are not waited for; they end once
   // it answers.

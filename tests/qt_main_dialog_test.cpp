@@ -464,7 +464,7 @@ TEST_F(MainDialogTest, OnAGoneShareTheWindowShowsTakesKeysAndClosesAtOnce) {
     const config::WinePrefixSource wine(prefix.root.path(), prefix.home.path());
     const config::SettingsSource& settings =
         c.browse ? static_cast<const config::SettingsSource&>(settings_) : wine;
-    chooser_.answer = QString::fromStdString(share.view() + "/B/ESKD");
+    chooser_.answer = share.view() + "/B/ESKD";
     share.fs()->Gone(c.gone_at_start);
 
     dialog_ = std::make_unique<qt::MainDialog>(settings, messages_, chooser_);
@@ -738,7 +738,7 @@ TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
     const std::string before = dialog_->folder();
     chooser_.requests.clear();
     chooser_.answer.reset();
-    if (c.answer) chooser_.answer = QString::fromStdString(*c.answer);
+    if (c.answer) chooser_.answer = *c.answer;
     Select(Names().front());
     const int refreshes = refreshes_;
     QTest::mouseClick(dialog_->browseButton(), Qt::LeftButton);
@@ -746,7 +746,7 @@ TEST_F(MainDialogTest, BrowseAsksForTheCurrentFolderAndListsAConfirmedOne) {
     ASSERT_EQ(chooser_.requests.size(), 1u);
     EXPECT_EQ(chooser_.requests[0].title,
               QStringLiteral("Öppna katalog med eSKD-filer som ska anpassas."));
-    EXPECT_EQ(chooser_.requests[0].start_folder.toStdString(), before);
+    EXPECT_EQ(chooser_.requests[0].start_folder, before);
     EXPECT_EQ(refreshes_ - refreshes, c.refreshes);
     EXPECT_EQ(dialog_->folder(), c.folder);
     EXPECT_EQ(dialog_->folderField()->text().toStdString(), c.folder);

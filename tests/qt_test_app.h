@@ -5,9 +5,10 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "qt/folder_dialog.h"
+#include "qt/folder_chooser.h"
 #include "qt/message_boxes.h"
 
 namespace testing_fixture {
@@ -19,9 +20,9 @@ QApplication& QtApp();
 // A folder chooser that answers as told and remembers what it was asked.
 class FakeChooser : public qt::FolderChooser {
  public:
-  std::optional<QString> answer;
+  std::optional<std::string> answer;
   std::vector<qt::FolderRequest> requests;
-  std::optional<QString> chooseFolder(const qt::FolderRequest& request) override {
+  std::optional<std::string> chooseFolder(const qt::FolderRequest& request) override {
     requests.push_back(request);
     return answer;
   }
