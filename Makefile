@@ -54,6 +54,13 @@ check-threads: deps-test
 	@cmake --preset thread-safety >/dev/null
 	@cmake --build --preset thread-safety -j $(JOBS)
 
+# Each deliberate fault of tests/mutants.txt made in a copy of this tree
+# (build/mutants/), one at a time, with the tests that cover it: every fault
+# must make a test fail, and the run names any that none notices.
+.PHONY: check-mutants
+check-mutants: deps-test
+	@JOBS=$(JOBS) scripts/check-mutants.sh
+
 # The Windows build (mingw-w64), its tests run under Wine in a throwaway prefix.
 test-windows: deps-windows
 	@JOBS=$(JOBS) scripts/test-windows.sh

@@ -28,7 +28,7 @@ fail() {
   exit 1
 }
 [ "$(id -u)" -eq 0 ] || fail "needs root (chroot and mounts)"
-command -v debootstrap >/dev/null || fail "debootstrap saknas: scripts/install-deps.sh debian13"
+command -v debootstrap >/dev/null || fail "debootstrap is not installed: scripts/install-deps.sh debian13"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.txt 2>/dev/null || true)
 deb="build/package/vorant_${version}_amd64.deb"

@@ -17,7 +17,7 @@
 set -euo pipefail
 
 usage() {
-  echo "Användning: $0 [--list] [run|test|windows|package|debian13]" >&2
+  echo "Usage: $0 [--list] [run|test|windows|package|debian13]" >&2
   exit 2
 }
 
@@ -141,7 +141,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installerar saknade paket: ${missing[*]}"
+  echo "Installing the missing packages: ${missing[*]}"
   [ $updated -eq 1 ] || $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
@@ -150,6 +150,6 @@ fi
 # Wine, which takes the user's locale from the environment.
 if printf '%s\n' "${packages[@]}" | grep -qx locales &&
   ! locale -a 2>/dev/null | grep -qix 'sv_SE.utf-\?8'; then
-  echo "Skapar språkmiljön sv_SE.UTF-8"
+  echo "Generating the sv_SE.UTF-8 locale"
   $sudo localedef -i sv_SE -f UTF-8 sv_SE.UTF-8
 fi

@@ -21,7 +21,7 @@ windows=build/windows
 previous=()
 if [ "${1:-}" = "--previous" ]; then
   [ $# -eq 2 ] || {
-    echo "Användning: $0 [--previous VERSION]" >&2
+    echo "Usage: $0 [--previous VERSION]" >&2
     exit 2
   }
   out=build/package-previous

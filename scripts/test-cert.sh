@@ -11,7 +11,7 @@
 #
 # The keys live as long as DIR; the certificates for two days.
 set -euo pipefail
-dir=${1:?"Användning: $0 MAPP"}
+dir=${1:?"Usage: $0 FOLDER"}
 mkdir -p "$dir"
 cd "$dir"
 umask 077

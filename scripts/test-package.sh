@@ -59,7 +59,7 @@ expected_list=$(printf '%s\t%s\t%s\t%s\n' \
   moms_201412_556677-8899.xml 556677-8899 201412 FEL \
   Moms_201412_969663-7033.xml 969663-7033 201412 FEL)
 
-[ -f "$deb" ] || fail "$deb saknas; kör make package först"
+[ -f "$deb" ] || fail "$deb is missing; run make package first"
 
 # The version before this one: lower in one of the first three fields, the
 # only ones Windows Installer compares, so that the .msi takes it for an
@@ -207,7 +207,7 @@ HOME="$home" XDG_RUNTIME_DIR="$home" tests/x_run.sh 1024x768 bash -c '
   title=$( [ -n "$win" ] && xdotool getwindowname "$win")
   alive=0; kill -0 "$pid" 2>/dev/null && alive=1
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-  echo "fönster: ${title:-inget}"
+  echo "window: ${title:-none}"
   [ -n "$win" ] && [ "$alive" = 1 ]' || fail "vorant showed no window"
 rm -rf "$home"
 
@@ -233,7 +233,7 @@ echo "${#owned[@]} paths of the package; nothing left behind"
 trap cleanup EXIT
 
 # --- The Windows installer ------------------------------------------------
-[ -f "$setup" ] || fail "$setup saknas; kör make package först"
+[ -f "$setup" ] || fail "$setup is missing; run make package first"
 export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko prompts, and no menu entries or icons written into this
 # machine's home folder for the Start-menu shortcut.
@@ -275,7 +275,7 @@ shortcut_opens_dialog() {
     title=$( [ -n "$win" ] && xdotool getwindowname "$win")
     wine taskkill /im vorant.exe >/dev/null 2>>"$WINEPREFIX/wine.log"
     timeout 30 wineserver -w || wineserver -k
-    echo "fönster: ${title:-inget}"
+    echo "window: ${title:-none}"
     [ -n "$win" ]' _ "$1" || fail "the shortcut opened no dialog"
 }
 
@@ -399,7 +399,7 @@ remove_checked user 'C:\Egna program\VORANT'
 # it (msiexec /i … /qn), refused over a newer one, removed with /x. The
 # previous product must be replaced whole: one entry, and the product code
 # of the new package in it.
-[ -f "$msi" ] || fail "$msi saknas; kör make package först"
+[ -f "$msi" ] || fail "$msi is missing; run make package first"
 msi_dir="$programs_all\\VORANT"
 msi_unix_dir=$(winepath -u "$msi_dir")
 product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/generated_folder.h"
+#ifndef _WIN32
+#include "tests/support/slow_fs.h"
+#endif
 
 namespace {
 
@@ -484,6 +488,87 @@ TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastTex
   EXPECT_EQ(filters, (std::vector<std::string>{"", "2", typed}));
   AwaitNoThreads();
 }
+
+#ifndef _WIN32
+// On a share that has gone away for real (the slow file system, whose calls
+// the kernel does not give up), a newer filter and closing each tell the
+// read blocked there to stop, and no second read thread starts while the
+// share keeps its call.
+TEST(DialogBehaviour, TheReadANewerFilterOrClosingReplacesIsCancelledAndNoSecondThreadStarts) {
+  AwaitNoThreads();
+  testing_fixture::SlowFolder share(0us);
+  if (!share.fs()) GTEST_SKIP() << share.why_not();
+  std::ofstream(share.path() + "/a.xml", std::ios::binary) << Upload("3.0", "556677-8899");
+  std::ofstream(share.path() + "/b.xml", std::ios::binary) << Upload("6.0", "212000-1355");
+  FakeSettings settings;
+  settings.native_otherwise = share.view();
+  struct Case {
+    const char* what;
+    bool close;  // else a newer filter
+  } cases[] = {{"a newer filter", false}, {"closing", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mutex mutex;
+    // The filter and the cancel of each read started. A read's cancel
+    // lives as long as its thread runs.
+    std::vector<std::string> filters;
+    std::vector<const eskd::CancelFlag*> cancels;
+    auto reads = [&] {
+      std::lock_guard lock(mutex);
+      return filters.size();
+    };
+    dialog::Work work;
+    work.list = [&](const std::string& in, const std::string& filter,
+                    const eskd::CancelFlag& cancel) {
+      {
+        std::lock_guard lock(mutex);
+        filters.push_back(filter);
+        cancels.push_back(&cancel);
+      }
+      return eskd::ListFolder(in, filter, nullptr, &cancel);
+    };
+    {
+      Window window(settings, work);
+      window.Open();
+      EXPECT_EQ(Names(window.view.rows), (std::vector<std::string>{"a.xml", "b.xml"}));
+      AwaitNoThreads();
+
+      share.fs()->Gone(true);
+      window.sequence.ChangeFilter("5");
+      for (int i = 0; i < 1000 && share.fs()->waiting() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+      ASSERT_EQ(share.fs()->waiting(), 1);
+      ASSERT_EQ(reads(), 2u);
+      EXPECT_FALSE(cancels[1]->cancelled());
+
+      if (c.close) {
+        EXPECT_TRUE(window.sequence.Close());
+      } else {
+        window.sequence.ChangeFilter("55");
+        window.sequence.ChangeFilter("556");
+      }
+      // Told at once, while its thread still waits on the share.
+      EXPECT_TRUE(cancels[1]->cancelled());
+      std::this_thread::sleep_for(200ms);
+      EXPECT_EQ(reads(), 2u);
+      EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+      EXPECT_EQ(share.fs()->waiting(), 1);
+
+      share.fs()->Gone(false);
+      if (!c.close) {
+        // The newest request, once the cancelled read has returned.
+        window.view.PumpUntilRead();
+        EXPECT_EQ(Names(window.view.rows), std::vector<std::string>{"a.xml"});
+        EXPECT_EQ(filters, (std::vector<std::string>{"", "5", "556"}));
+      }
+      AwaitNoThreads();
+    }
+    if (c.close) {
+      EXPECT_EQ(reads(), 2u);  // nothing read after closing
+    }
+  }
+}
+#endif
 
 TEST(DialogBehaviour, ThePressThatWaitedForAReadOpensItsBoxAndThoseBehindItAreDropped) {
   testing_fixture::TempDir folder, other;

@@ -50,9 +50,10 @@ TEST(TrimFilter, RemovesAsciiWhiteSpaceOnlyAtTheEnds) {
 }
 
 TEST(RowNameLess, FoldsAsciiCaseAndBreaksTiesByBytes) {
-  // Expected order; sorting any shuffle of it must give it back.
-  std::vector<std::string> order = {"_a.xml", "a.xml", "A1.xml", "a1.xml",      "Ab.xml",
-                                    "aB.xml", "b.xml", "Z.xml",  "\xC3\x85.xml"};
+  // Expected order; sorting any shuffle of it must give it back. A name
+  // comes before the longer names it begins with ("a.xml", "A.xml.xml").
+  std::vector<std::string> order = {"_a.xml", "a.xml",  "A.xml.xml", "A1.xml", "a1.xml",
+                                    "Ab.xml", "aB.xml", "b.xml",     "Z.xml",  "\xC3\x85.xml"};
   std::mt19937 rng(7);
   for (int i = 0; i < 20; ++i) {
     std::vector<std::string> v = order;
@@ -100,13 +101,18 @@ TEST(SortRows, FollowsTheUsersCollationWithoutRegardToCase) {
     std::vector<std::string> order;
   } cases[] = {
       // The C locale keeps bytes with ASCII letters folded: "Ä" (C3 84)
-      // before "Å" (C3 85).
-      {"C", {"apel", "Bok", "zeta", "\xC3\x84lv", "\xC3\x85keri", "\xC3\x96rn"}},
-      {"C.UTF-8", {"apel", "Bok", "zeta", "\xC3\x84lv", "\xC3\x85keri", "\xC3\x96rn"}},
+      // before "Å" (C3 85). A name comes before the longer names it
+      // begins with, also past the first 16 bytes.
+      {"C",
+       {"apel", "Bok", "bokf\xC3\xB6ring", "Moms201412kvartal", "moms201412kvartal2", "zeta",
+        "\xC3\x84lv", "\xC3\x85keri", "\xC3\x96rn"}},
+      {"C.UTF-8",
+       {"apel", "Bok", "bokf\xC3\xB6ring", "Moms201412kvartal", "moms201412kvartal2", "zeta",
+        "\xC3\x84lv", "\xC3\x85keri", "\xC3\x96rn"}},
       // Swedish: "å", "ä", "ö" after "z", in that order, capitals or not.
       {"sv_SE.UTF-8",
-       {"apel", "Bok", "bokf\xC3\xB6ring", "zeta", "\xC3\x85keri", "\xC3\xA5r", "\xC3\x84lv",
-        "\xC3\x96rn"}},
+       {"apel", "Bok", "bokf\xC3\xB6ring", "Moms201412kvartal", "moms201412kvartal2", "zeta",
+        "\xC3\x85keri", "\xC3\xA5r", "\xC3\x84lv", "\xC3\x96rn"}},
   };
   std::string missing;
   for (const Case& c : cases) {
@@ -181,11 +187,14 @@ TEST(SortRows, FollowsTheListViewsComparisonInTheThreadsLocale) {
     LANGID language;
     std::vector<std::string> order;
   } cases[] = {
+      // A name comes before the longer names it begins with.
       {MAKELANGID(LANG_SWEDISH, SUBLANG_SWEDISH),
-       {"apel", "Bok", "zeta", "\xC3\x85keri", "\xC3\xA5r", "\xC3\x84lv", "\xC3\x96rn"}},
+       {"apel", "Bok", "bokf\xC3\xB6ring", "zeta", "\xC3\x85keri", "\xC3\xA5r", "\xC3\x84lv",
+        "\xC3\x96rn"}},
       // English puts the marked letters beside their base letters.
       {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-       {"\xC3\x85keri", "\xC3\x84lv", "apel", "\xC3\xA5r", "Bok", "\xC3\x96rn", "zeta"}},
+       {"\xC3\x85keri", "\xC3\x84lv", "apel", "\xC3\xA5r", "Bok", "bokf\xC3\xB6ring", "\xC3\x96rn",
+        "zeta"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);

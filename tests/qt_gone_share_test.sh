@@ -33,7 +33,8 @@ shot() {
   mkdir -p "$shots"
   import -window root "$shots/$1.png"
 }
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+# The program's windows that show with a title that matches.
+visible() { xdotool search --all --onlyvisible --pid "$vorant_pid" --name "$1" 2>/dev/null | wc -l; }
 
 run_case() {  # run_case WHAT WHEN-GONE(start, read, browse) SHOT
   local what="$1" when="$2" name="$3" mode=()
@@ -43,8 +44,8 @@ run_case() {  # run_case WHAT WHEN-GONE(start, read, browse) SHOT
   local started=$SECONDS
   WINEPREFIX="$prefix" HOME="$work/home" QT_QPA_PLATFORM=xcb "$vorant" >"$work/vorant.log" 2>&1 &
   vorant_pid=$!
-  timeout 10 xdotool search --sync --onlyvisible --name "^Anpassa filer f" windowactivate --sync \
-    >/dev/null || fail "$what: no window within 10 s: $(cat "$work/vorant.log")
+  timeout 10 xdotool search --all --sync --onlyvisible --pid "$vorant_pid" --name "$caption_match" \
+    windowactivate --sync >/dev/null || fail "$what: no window within 10 s: $(cat "$work/vorant.log")
 $(for t in /proc/$vorant_pid/task/*; do echo "$(cat $t/comm) $(cat $t/wchan)"; done)
 $(xdotool search --name . getwindowname %@ 2>&1)"
   [ $((SECONDS - started)) -le 5 ] || fail "$what: the window took $((SECONDS - started)) s"
@@ -62,14 +63,14 @@ $(xdotool search --name . getwindowname %@ 2>&1)"
     sleep 1
     kill -USR2 "$slow_pid"
     xdotool key alt+b
-    for _ in $(seq 20); do [ "$(visible "^$chooser_title\$")" = 1 ] && break; sleep 0.1; done
-    [ "$(visible "^$chooser_title\$")" = 1 ] || fail "$what: no chooser within 2 s"
+    for _ in $(seq 20); do [ "$(visible "$chooser_match")" = 1 ] && break; sleep 0.1; done
+    [ "$(visible "$chooser_match")" = 1 ] || fail "$what: no chooser within 2 s"
     sleep 0.5
     shot "$name"
     xdotool key Escape
-    for _ in $(seq 10); do [ "$(visible "^$chooser_title\$")" = 0 ] && break; sleep 0.1; done
-    [ "$(visible "^$chooser_title\$")" = 0 ] || fail "$what: the chooser stayed after Escape"
-    [ "$(visible "^Anpassa filer f")" = 1 ] || fail "$what: the window went with the chooser"
+    for _ in $(seq 10); do [ "$(visible "$chooser_match")" = 0 ] && break; sleep 0.1; done
+    [ "$(visible "$chooser_match")" = 0 ] || fail "$what: the chooser stayed after Escape"
+    [ "$(visible "$caption_match")" = 1 ] || fail "$what: the window went with the chooser"
     # The list is in: Escape ends the program.
     xdotool key Escape
   else
@@ -79,11 +80,10 @@ $(xdotool search --name . getwindowname %@ 2>&1)"
   fi
   # The window goes at once; the program waits, unseen, in the share's call.
   for _ in $(seq 10); do
-    xdotool search --onlyvisible --name "^Anpassa filer f" >/dev/null || break
+    [ "$(visible "$caption_match")" = 0 ] && break
     sleep 0.1
   done
-  xdotool search --onlyvisible --name "^Anpassa filer f" >/dev/null &&
-    fail "$what: the window stayed after Escape"
+  [ "$(visible "$caption_match")" = 0 ] || fail "$what: the window stayed after Escape"
   sleep 0.5
   kill -0 "$vorant_pid" 2>/dev/null || fail "$what: the program ended while the share kept its call"
   kill -USR1 "$slow_pid"

@@ -41,7 +41,7 @@ drive_e() {
   start_slow_fs "$slow_fs" "$share" "$work/mnt" 0 "${mode[@]}"
 }
 
-# The windows of the program that show, by title.
+# The windows of the program that show, by a pattern of their title.
 windows() { xdotool search --all --onlyvisible --pid "$vorant_pid" --name "$1" 2>/dev/null | wc -l; }
 # Waits up to 10 s until `windows TITLE` is COUNT.
 await_windows() {
@@ -49,7 +49,7 @@ await_windows() {
   for _ in $(seq 100); do [ "$(windows "$title")" = "$count" ] && return 0; sleep 0.1; done
   return 1
 }
-main_title="^Anpassa filer f"
+main_title="$caption_match"
 
 start_vorant() {
   WINEPREFIX="$prefix" HOME="$work/home" QT_QPA_PLATFORM=xcb "$vorant" >"$work/vorant.log" 2>&1 &
@@ -126,9 +126,9 @@ case_browse_then_adapt_during_a_read() {
   xdotool key --delay 20 alt+b alt+a
   sleep 0.5
   kill -USR1 "$slow_pid"
-  await_windows "^$chooser_title\$" 1 || fail "$what: no chooser"
+  await_windows "$chooser_match" 1 || fail "$what: no chooser"
   xdotool key Escape
-  await_windows "^$chooser_title\$" 0 || fail "$what: the chooser stayed"
+  await_windows "$chooser_match" 0 || fail "$what: the chooser stayed"
   sleep 1
   [ "$(windows "$main_title")" = 1 ] || fail "$what: a box came after the chooser, or the window went: $(windows "$main_title") $(kill -0 $vorant_pid && echo alive) $(cat $work/vorant.log)"
   stop_vorant

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,7 +35,6 @@
 #include "eskd/adapt.h"
 #include "eskd/texts.h"
 #include "qt/about_dialog.h"
-#include "qt/dialog_units.h"
 #include "qt/help.h"
 #include "tests/qt_test_app.h"
 #include "tests/support/fake_settings.h"
@@ -46,6 +48,32 @@ using testing_fixture::FakeSettings;
 using testing_fixture::TempDir;
 
 const QString kCaption = QString::fromUtf8(dialog::kCaption.data(), dialog::kCaption.size());
+
+// The dialogs take the desktop's font. Here fontconfig knows one font,
+// DejaVu Sans (tests/fonts.conf), set before Qt starts, so that the places
+// below can be worked out by hand: at 8 points on a 96-DPI screen (11
+// pixels) its 52 letters average 6.9 pixels, 7 rounded, and a line is 13
+// pixels high. A dialog unit is a quarter of the one across and an eighth
+// of the other down, each edge rounded on its own, halves away from zero:
+// x = round(7 u / 4), y = round(13 u / 8).
+const bool kFontSet = setenv("FONTCONFIG_FILE", VORANT_FONTS_CONF, 1) == 0;
+
+// Why the font is not the one the expected places are worked out for, or
+// nothing when it is. Measured by Qt's metrics alone.
+std::string OtherFont(const QFont& font) {
+  const QFontInfo info(font);
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  // 6.5 to 7.5 pixels a letter round to 7.
+  if (kFontSet && info.family() == QStringLiteral("DejaVu Sans") && info.pointSize() == 8 &&
+      letters >= 338 && letters < 390 && metrics.height() == 13) {
+    return "";
+  }
+  return "the font is " + info.family().toStdString() + " " + std::to_string(info.pointSize()) +
+         " pt, its letters " + std::to_string(letters) + " pixels and its lines " +
+         std::to_string(metrics.height()) + " high: fonts-dejavu-core is not installed";
+}
 
 class RecordingMessages : public qt::MessageBoxes {
  public:
@@ -182,22 +210,24 @@ TEST_F(MainDialogTest, StartListsOnceFromTheFolderOfTheLastStageThatFoundOne) {
 
 TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
   Open();
-  const qt::DialogUnits du = qt::DialogUnits::forFont(dialog_->font());
-  // Every child in creation order, which is the template's order.
+  if (const std::string why = OtherFont(dialog_->font()); !why.empty()) GTEST_SKIP() << why;
+  // Every child in creation order, which is the template's order, at its
+  // place in pixels; the template's dialog units (left, top, width,
+  // height) beside it.
   struct Control {
     const char* kind;
     QRect place;
     const char* text;  // nullptr: a field without a text of its own
   } controls[] = {
-      {"QGroupBox", du.rect(MAIN_FOLDER_GROUP_RECT), MAIN_FOLDER_GROUP_TEXT},
-      {"QLineEdit", du.rect(MAIN_FOLDER_RECT), nullptr},
-      {"QPushButton", du.rect(MAIN_BROWSE_RECT), MAIN_BROWSE_TEXT},
-      {"QGroupBox", du.rect(MAIN_FILTER_GROUP_RECT), MAIN_FILTER_GROUP_TEXT},
-      {"QLabel", du.rect(MAIN_ORGNR_LABEL_RECT), MAIN_ORGNR_LABEL_TEXT},
-      {"QLineEdit", du.rect(MAIN_ORGNR_RECT), nullptr},
-      {"qt::FileList", du.rect(MAIN_FILELIST_RECT), nullptr},
-      {"QPushButton", du.rect(MAIN_ADAPT_RECT), MAIN_ADAPT_TEXT},
-      {"QPushButton", du.rect(MAIN_CLOSE_RECT), MAIN_CLOSE_TEXT},
+      {"QGroupBox", QRect(12, 11, 608, 48), MAIN_FOLDER_GROUP_TEXT},  // 7, 7, 347, 29
+      {"QLineEdit", QRect(25, 29, 512, 20), nullptr},                 // 14, 18, 293, 12
+      {"QPushButton", QRect(546, 28, 67, 22), MAIN_BROWSE_TEXT},      // 312, 17, 38, 14
+      {"QGroupBox", QRect(12, 65, 608, 47), MAIN_FILTER_GROUP_TEXT},  // 7, 40, 347, 29
+      {"QLabel", QRect(28, 85, 91, 13), MAIN_ORGNR_LABEL_TEXT},       // 16, 52, 52, 8
+      {"QLineEdit", QRect(137, 81, 141, 21), nullptr},                // 78, 50, 81, 13
+      {"qt::FileList", QRect(12, 125, 608, 226), nullptr},            // 7, 77, 347, 139
+      {"QPushButton", QRect(338, 366, 121, 22), MAIN_ADAPT_TEXT},     // 193, 225, 69, 14
+      {"QPushButton", QRect(495, 366, 121, 22), MAIN_CLOSE_TEXT},     // 283, 225, 69, 14
   };
   const QList<QWidget*> children = dialog_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(controls)));
@@ -216,7 +246,7 @@ TEST_F(MainDialogTest, ControlsSitInTemplateOrderAtTheirConvertedPlaces) {
   }
   EXPECT_EQ(dialog_->folderField(), children[1]);
   EXPECT_EQ(dialog_->orgNrField(), children[5]);
-  EXPECT_EQ(dialog_->size(), du.size(MAIN_SIZE));
+  EXPECT_EQ(dialog_->size(), QSize(632, 400));  // 361, 246
   EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
   EXPECT_FALSE(dialog_->windowFlags() &
                (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -898,16 +928,17 @@ TEST_F(MainDialogTest, F1ShowsTheHelpInEitherDialog) {
 TEST(AboutDialog, ControlsSitAtTheTemplatesPlacesWithItsTexts) {
   testing_fixture::QtApp();
   qt::AboutDialog about;
-  const qt::DialogUnits du = qt::DialogUnits::forFont(about.font());
+  if (const std::string why = OtherFont(about.font()); !why.empty()) GTEST_SKIP() << why;
+  // In pixels, as for the main dialog; the template's dialog units beside.
   struct Control {
     const char* name;
     QRect place;
     const char* text;
   } controls[] = {
-      {"icon", du.rect(ABOUT_ICON_RECT), nullptr},
-      {"version", du.rect(ABOUT_VERSION_RECT), ABOUT_VERSION_TEXT},
-      {"copyright", du.rect(ABOUT_COPYRIGHT_RECT), ABOUT_COPYRIGHT_TEXT},
-      {"ok", du.rect(ABOUT_OK_RECT), ABOUT_OK_TEXT},
+      {"icon", QRect(19, 28, 37, 32), nullptr},                     // 11, 17, 21, 20
+      {"version", QRect(70, 16, 208, 13), ABOUT_VERSION_TEXT},      // 40, 10, 119, 8
+      {"copyright", QRect(70, 41, 340, 13), ABOUT_COPYRIGHT_TEXT},  // 40, 25, 194, 8
+      {"ok", QRect(382, 11, 87, 23), ABOUT_OK_TEXT},                // 218, 7, 50, 14
   };
   const QList<QWidget*> children = about.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(controls)));
@@ -927,7 +958,7 @@ TEST(AboutDialog, ControlsSitAtTheTemplatesPlacesWithItsTexts) {
   }
   EXPECT_EQ(about.windowTitle(),
             QStringLiteral("Om Anpassa filer för elektronisk skattedeklaration (eSKD)"));
-  EXPECT_EQ(about.size(), du.size(ABOUT_SIZE));
+  EXPECT_EQ(about.size(), QSize(481, 88));  // 275, 54
   EXPECT_EQ(about.minimumSize(), about.maximumSize());
 }
 

@@ -38,8 +38,11 @@ using testing_fixture::SilentMessages;
 using testing_fixture::TempDir;
 
 double ExpectedRatio() {
-  const char* text = std::getenv("VORANT_EXPECT_DPR");
-  return text && *text ? std::atof(text) : 1.0;
+  // Read with a point whatever the locale: QApplication takes the user's,
+  // whose decimal sign may be a comma (Swedish), and atof would read "1.5"
+  // as 1 there.
+  const QByteArray text = qgetenv("VORANT_EXPECT_DPR");
+  return text.isEmpty() ? 1.0 : text.toDouble();
 }
 
 int ScreenIndex() {

@@ -17,6 +17,15 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
 chooser_title="Öppna katalog med eSKD-filer som ska anpassas."
+# The same titles as patterns for `xdotool search --name`, in their ASCII
+# letters alone: how a program hands the others to the X server (and so
+# whether "ö" matches "ö") depends on the locale it runs in.
+caption_match="^Anpassa filer f.{1,2}r elektronisk skattedeklaration \\(eSKD\\)\$"
+chooser_match="ppna katalog med eSKD-filer som ska anpassas\\.\$"
+
+# The programs a test drives run in a UTF-8 locale, as Qt needs, whatever
+# locale the test was started in (none, C, Swedish).
+export LC_ALL=C.UTF-8
 
 . "$source_dir/tests/x_screen.sh"
 . "$source_dir/tests/slow_share.sh"

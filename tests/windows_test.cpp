@@ -153,6 +153,23 @@ TEST(WindowsNames, ANameOutsideWindows1252IsListedAndAdapted) {
   EXPECT_EQ(dir.Read("Bokföring Łódź/Anpassad_" + name), EskdFile("6.0", "556677-8899", "201412"));
 }
 
+// The list order under Wine as on Windows: the list view's comparison, case
+// ignored, a name before the longer names it begins with (also past the
+// first 16 characters), punctuation before letters and digits.
+TEST(WindowsOrder, ANameComesBeforeTheLongerNamesItBeginsWith) {
+  TempDir dir;
+  const std::vector<std::string> order = {"b.xml",
+                                          "moms.xml",
+                                          "Moms.xml.xml",
+                                          "MOMS.xmlx.xml",
+                                          "moms201412kvartal.xml",
+                                          "Moms201412kvartal.xml.xml"};
+  for (auto name = order.rbegin(); name != order.rend(); ++name) dir.Write(*name, kFel);
+  std::vector<std::string> names;
+  for (const eskd::FileRow& row : eskd::ListFolder(dir.path(), "")) names.push_back(row.name);
+  EXPECT_EQ(names, order);
+}
+
 // No 260-character limit: a folder deep enough that its files' paths are
 // longer is listed and adapted.
 TEST(WindowsPaths, PathsPast260CharactersWork) {
