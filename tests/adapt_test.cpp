@@ -264,30 +264,36 @@ TEST(AdaptFile, TheCopyTakesTheSourcesPermissionBitsLessTheUmask) {
 }
 
 TEST(AdaptFile, AFullDiskKeepsTheEarlierCopy) {
-  TempDir dir;
-  std::string big = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
-  while (big.size() < 300000) big += "<Rad>3.0 " + std::to_string(big.size()) + "</Rad>\r\n";
-  dir.Write("f.xml", big);
-  dir.Write("Anpassad_f.xml", "earlier copy");
-  // A child with a file-size limit: its writes past 100 KB fail as on a
-  // full disk (the copy itself sees to it that SIGXFSZ does not end it).
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    rlimit limit{100000, 100000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
-    ::_exit(r.outcome == AdaptOutcome::kFileError && r.error.code == EFBIG &&
-                    r.error.path == dir.Path("Anpassad_f.xml")
-                ? 0
-                : 1);
+  // Through an unnamed and through a named temporary file alike: the
+  // failed copy leaves no file of its own behind.
+  for (bool named : {false, true}) {
+    TempDir dir;
+    std::string big = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
+    while (big.size() < 300000) big += "<Rad>3.0 " + std::to_string(big.size()) + "</Rad>\r\n";
+    dir.Write("f.xml", big);
+    dir.Write("Anpassad_f.xml", "earlier copy");
+    // A child with a file-size limit: its writes past 100 KB fail as on a
+    // full disk (the copy itself sees to it that SIGXFSZ does not end it).
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      rlimit limit{100000, 100000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      os::testing::ForceNamedTemporaryFiles(named);
+      eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+      ::_exit(r.outcome == AdaptOutcome::kFileError && r.error.code == EFBIG &&
+                      r.error.path == dir.Path("Anpassad_f.xml")
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child saw a file error" << (named ? ", named" : "");
+    EXPECT_EQ(dir.Read("f.xml"), big) << named;
+    EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy") << named;
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml"})) << named;
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw a file error";
-  EXPECT_EQ(dir.Read("f.xml"), big);
-  EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy");
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml"}));
 }
 #endif
 
