@@ -1,16 +1,21 @@
 #include "qt/folder_dialog.h"
+#include "qt/folder_model.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -86,7 +91,7 @@ TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
       auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();
-      selected = dialog->selectedFolder().toStdString();
+      selected = dialog->selectedFolder();
       field = dialog->folderField()->text().toStdString();
       EXPECT_EQ(dialog->chooseButton()->isEnabled(), !c.selected.empty());
       if (c.accept) {
@@ -105,15 +110,40 @@ TEST(QtFolderChooser, OpensAtTheStartFolderAndGivesItBackOnVälj) {
   }
 }
 
-// The names under a folder of the tree, in order.
-QStringList Children(qt::FolderDialog& dialog, const QModelIndex& folder) {
-  QStringList names;
-  const QAbstractItemModel* model = dialog.tree()->model();
-  for (int row = 0; row < model->rowCount(folder); ++row) {
-    names << model->index(row, 0, folder).data().toString();
+// A chooser shown over no window, at `start`.
+struct Shown {
+  qt::FolderDialog dialog;
+  explicit Shown(const std::string& start) : dialog({nullptr, QStringLiteral("Välj"), start}) {
+    dialog.show();
   }
-  return names;
-}
+  qt::FolderModel& model() { return *static_cast<qt::FolderModel*>(dialog.tree()->model()); }
+  // Waits until `path` has been read and every row is in.
+  bool waitListed(const std::string& path) {
+    return QTest::qWaitFor([&] { return dialog.listed(path) && !dialog.filling(); }, 20000);
+  }
+  QModelIndex index(const std::string& path) { return model().indexOf(model().find(path)); }
+  // The names of the folder's rows, in order, as shown.
+  QStringList children(const std::string& path) {
+    QStringList names;
+    const QModelIndex folder = index(path);
+    for (int row = 0; row < model().rowCount(folder); ++row) {
+      names << model().index(row, 0, folder).data().toString();
+    }
+    return names;
+  }
+  // Opens `path` in the tree as a user does, and waits for its rows.
+  bool open(const std::string& path) {
+    dialog.tree()->expand(index(path));
+    return waitListed(path);
+  }
+  void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+  }
+  bool activate() {
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
+  }
+};
 
 // A folder opened in the tree shows its folders once they are read: no
 // files, no hidden folders but one the start folder's path leads through,
@@ -126,12 +156,12 @@ TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
   dir.MakeDir("root/.hidden");
   dir.MakeDir("root/.path/inner");
   dir.Write("root/file.xml", "x");
-  const QString root = QString::fromStdString(dir.Path("root"));
+  const std::string root = dir.Path("root");
   struct Case {
     const char* what;
-    QString start;
+    std::string start;
     QStringList children;  // of root, once read
-    QString selected;
+    std::string selected;
   } cases[] = {
       {"through a hidden folder",
        root + "/.path/inner",
@@ -141,18 +171,54 @@ TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    qt::FolderDialog dialog({nullptr, QStringLiteral("Välj"), c.start.toStdString()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.listed(root); }, 10000));
-    QModelIndex folder = dialog.tree()->model()->index(0, 0);  // "/"
-    for (const QString& name : root.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-      const int row = Children(dialog, folder).indexOf(name);
-      ASSERT_GE(row, 0) << name.toStdString();
-      folder = dialog.tree()->model()->index(row, 0, folder);
-    }
-    EXPECT_EQ(Children(dialog, folder), c.children);
-    EXPECT_EQ(dialog.selectedFolder(), c.selected);
-    EXPECT_EQ(dialog.folderField()->text(), c.selected);
+    Shown shown(c.start);
+    ASSERT_TRUE(shown.waitListed(root));
+    EXPECT_EQ(shown.children(root), c.children);
+    EXPECT_EQ(shown.dialog.selectedFolder(), c.selected);
+    EXPECT_EQ(shown.dialog.folderField()->text().toStdString(), c.selected);
   }
+}
+
+// A folder of 100,000 folders fills in while the window goes on taking
+// input: an Escape typed as its rows begin to come in ends the chooser
+// soon after. The bound is loose, for a loaded machine (ThreadSanitizer's
+// pace has none); how long the window waits at most is measured in
+// bench/, against a bare tree view.
+TEST(QtFolderChooser, AnswersAnEscapeWhileAHundredThousandFoldersFillIn) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  const std::string big = dir.Path("big");
+  dir.MakeDir("big");
+  constexpr int kFolders = 100000;
+  for (int i = 0; i < kFolders; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/m%06d", i);
+    ASSERT_EQ(::mkdir((big + name).c_str(), 0755), 0) << name;
+  }
+  Shown shown(big);
+  ASSERT_TRUE(shown.waitListed(dir.path()));
+  ASSERT_TRUE(shown.activate());
+  QElapsedTimer clock;
+  const QPersistentModelIndex folder = shown.index(big);
+  QObject::connect(&shown.model(), &QAbstractItemModel::rowsInserted, &shown.dialog,
+                   [&](const QModelIndex& parent) {
+                     if (parent != folder || clock.isValid()) return;
+                     clock.start();
+                     QCoreApplication::postEvent(
+                         QApplication::focusWidget(),
+                         new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                   });
+  shown.dialog.tree()->expand(folder);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.dialog.isVisible(); }, 60000));
+  ASSERT_TRUE(clock.isValid()) << "closed before any row came in";
+  const qint64 answered = clock.elapsed();
+  EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
+#ifndef __SANITIZE_THREAD__
+  EXPECT_LT(answered, 500);
+#endif
+  RecordProperty("escape_answered_ms", static_cast<int>(answered));
+  ASSERT_TRUE(shown.waitListed(big));
+  EXPECT_EQ(shown.model().rowCount(folder), kFolders);
 }
 
 // On a share that has gone away the chooser shows at once, at its start
@@ -170,7 +236,7 @@ TEST(QtFolderChooser, OnAGoneShareOpensAndClosesAtOnce) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<qt::FolderDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      selected = dialog->selectedFolder().toStdString();
+      selected = dialog->selectedFolder();
       (accept ? dialog->chooseButton() : dialog->cancelButton())->click();
     });
     QElapsedTimer clock;

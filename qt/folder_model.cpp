@@ -1,0 +1,271 @@
+#include "qt/folder_model.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include <QFile>
+
+namespace qt {
+
+// A folder's subfolders on their way into the tree. The folders it showed
+// before wait in `taken` to be put back where the new listing has them.
+struct FolderModel::Fill {
+  Node* node = nullptr;
+  std::vector<std::unique_ptr<Node>> incoming;
+  std::size_t next = 0;
+  std::unordered_map<std::string, std::unique_ptr<Node>> taken;
+  std::string keep;  // the name of the subfolder a held folder lies in, if any
+  std::uint64_t fingerprint = 0;
+  bool whole = false;
+  bool with_hidden = false;
+};
+
+namespace {
+
+constexpr std::size_t kRowsBetweenClockReads = 256;
+
+bool Hidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+// The child of `node` that `below` lies in or is, or null.
+const FolderModel::Node* ChildTowards(const FolderModel::Node* node,
+                                      const FolderModel::Node* below) {
+  for (const FolderModel::Node* n = below; n; n = n->parent) {
+    if (n->parent == node) return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+FolderModel::FolderModel(QIcon folder, QIcon link, QObject* parent)
+    : QAbstractItemModel(parent),
+      folder_icon_(std::move(folder)),
+      link_icon_(std::move(link)),
+      root_(std::make_unique<Node>()) {
+  auto top = std::make_unique<Node>();
+  top->name.push_back('/');
+  top->parent = root_.get();
+  top->row = 0;
+  root_->row = 0;
+  root_->state = State::kListed;
+  root_->children.push_back(std::move(top));
+}
+
+FolderModel::~FolderModel() = default;
+
+FolderModel::Node* FolderModel::node(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
+}
+
+QModelIndex FolderModel::indexOf(const Node* node) const {
+  if (!node || node == root_.get() || node->row < 0) return {};
+  return createIndex(node->row, 0, const_cast<Node*>(node));
+}
+
+QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
+  const Node* folder = node(parent);
+  if (column != 0 || row < 0 || row >= static_cast<int>(folder->children.size())) return {};
+  return createIndex(row, 0, folder->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex FolderModel::parent(const QModelIndex& child) const {
+  if (!child.isValid()) return {};
+  return indexOf(node(child)->parent);
+}
+
+int FolderModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  return static_cast<int>(node(parent)->children.size());
+}
+
+int FolderModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool FolderModel::hasChildren(const QModelIndex& parent) const {
+  const Node* folder = node(parent);
+  // Until it is read, a folder can be opened.
+  return !folder->children.empty() || folder->state != State::kListed;
+}
+
+QVariant FolderModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const Node* folder = node(index);
+  switch (role) {
+    case Qt::DisplayRole:
+      return QFile::decodeName(QByteArray::fromRawData(
+          folder->name.data(), static_cast<qsizetype>(folder->name.size())));
+    case Qt::DecorationRole: return folder->link ? link_icon_ : folder_icon_;
+    default: return {};
+  }
+}
+
+QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+    return QStringLiteral("Kataloger");
+  }
+  return {};
+}
+
+Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool FolderModel::inTree(const Node* node) {
+  for (; node && node->parent; node = node->parent) {
+    if (node->row < 0) return false;
+  }
+  return node != nullptr;
+}
+
+std::string FolderModel::pathOf(const Node* node) {
+  std::vector<const Node*> chain;
+  for (; node && node->parent; node = node->parent) chain.push_back(node);
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    path.append((*it)->name.data(), (*it)->name.size());
+  }
+  return path;
+}
+
+FolderModel::Node* FolderModel::child(Node* parent, std::string_view name) {
+  for (const std::unique_ptr<Node>& c : parent->children) {
+    if (c->name == name) return c.get();
+  }
+  auto made = std::make_unique<Node>();
+  made->name = std::string(name);
+  std::vector<std::unique_ptr<Node>> rows;
+  rows.push_back(std::move(made));
+  Node* result = rows.front().get();
+  insertRows(parent, rows);
+  return result;
+}
+
+FolderModel::Node* FolderModel::find(std::string_view path) const {
+  if (path.empty() || path[0] != '/') return nullptr;
+  Node* folder = top();
+  std::size_t at = 1;
+  while (at < path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(at, end - at);
+    at = end + 1;
+    if (name.empty()) continue;
+    auto it = std::find_if(folder->children.begin(), folder->children.end(),
+                           [&](const std::unique_ptr<Node>& c) { return c->name == name; });
+    if (it == folder->children.end()) return nullptr;
+    folder = it->get();
+  }
+  return folder;
+}
+
+void FolderModel::insertRows(Node* node, std::vector<std::unique_ptr<Node>>& rows) {
+  if (rows.empty()) return;
+  const int first = static_cast<int>(node->children.size());
+  const bool shown = inTree(node);
+  if (shown) beginInsertRows(indexOf(node), first, first + static_cast<int>(rows.size()) - 1);
+  for (std::unique_ptr<Node>& row : rows) {
+    row->parent = node;
+    row->row = static_cast<int>(node->children.size());
+    node->children.push_back(std::move(row));
+  }
+  rows.clear();
+  if (shown) endInsertRows();
+}
+
+void FolderModel::startFill(Node* node, Listed listed, const Node* keep) {
+  if (listed.whole && node->state != State::kUnlisted && listed.fingerprint == node->fingerprint &&
+      node->filled_with_hidden == show_hidden_) {
+    node->state = State::kListed;  // the same folders as shown
+    if (on_filled_) on_filled_(node);
+    return;
+  }
+  auto fill = std::make_unique<Fill>();
+  fill->node = node;
+  fill->incoming = std::move(listed.nodes);
+  fill->fingerprint = listed.fingerprint;
+  fill->whole = listed.whole;
+  fill->with_hidden = show_hidden_;
+  if (const Node* towards = ChildTowards(node, keep)) fill->keep = towards->name;
+  if (!node->children.empty()) {
+    const bool shown = inTree(node);
+    if (shown) beginRemoveRows(indexOf(node), 0, static_cast<int>(node->children.size()) - 1);
+    for (std::unique_ptr<Node>& c : node->children) {
+      c->row = -1;
+      std::string name = c->name;
+      fill->taken.emplace(std::move(name), std::move(c));
+    }
+    node->children.clear();
+    if (shown) endRemoveRows();
+  }
+  node->state = State::kFilling;
+  fills_.push_back(std::move(fill));
+}
+
+bool FolderModel::fillStep(qint64 budget_ms, std::vector<Node*>& reopen) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!fills_.empty() && !clock.hasExpired(budget_ms)) {
+    Fill& fill = *fills_.front();
+    std::vector<std::unique_ptr<Node>> rows;
+    while (fill.next < fill.incoming.size()) {
+      std::unique_ptr<Node>& in = fill.incoming[fill.next++];
+      if (Hidden(in->name) && !fill.with_hidden && in->name != fill.keep) {
+        in.reset();
+        continue;
+      }
+      auto taken = fill.taken.find(in->name);
+      if (taken != fill.taken.end()) {
+        // Taken over with what is known below it.
+        taken->second->link = in->link;
+        in = std::move(taken->second);
+        fill.taken.erase(taken);
+        if (in->expanded) reopen.push_back(in.get());
+      }
+      rows.push_back(std::move(in));
+      if (rows.size() % kRowsBetweenClockReads == 0 && clock.hasExpired(budget_ms)) break;
+    }
+    insertRows(fill.node, rows);
+    if (fill.next == fill.incoming.size()) finish(fill, reopen);
+  }
+  return !fills_.empty();
+}
+
+void FolderModel::finish(Fill& fill, std::vector<Node*>& reopen) {
+  // What an incomplete listing did not find may still be there: it stays,
+  // after the rest. Where the listing is whole, it has gone.
+  std::vector<std::unique_ptr<Node>> rows;
+  for (auto& [name, node] : fill.taken) {
+    if (!fill.whole && (fill.with_hidden || !Hidden(name) || name == fill.keep)) {
+      if (node->expanded) reopen.push_back(node.get());
+      rows.push_back(std::move(node));
+    } else {
+      dropNode(std::move(node), fill.node);
+    }
+  }
+  insertRows(fill.node, rows);
+  Node* node = fill.node;
+  node->fingerprint = fill.fingerprint;
+  node->filled_with_hidden = fill.with_hidden;
+  node->state = State::kListed;
+  auto it = std::find_if(fills_.begin(), fills_.end(),
+                         [&](const std::unique_ptr<Fill>& f) { return f.get() == &fill; });
+  fills_.erase(it);
+  if (on_filled_) on_filled_(node);
+}
+
+void FolderModel::dropNode(std::unique_ptr<Node> node, Node* from) {
+  // A fill below it has nowhere to go, and a held folder there moves up.
+  std::vector<const Node*> pending{node.get()};
+  while (!pending.empty()) {
+    const Node* n = pending.back();
+    pending.pop_back();
+    fills_.erase(std::remove_if(fills_.begin(), fills_.end(),
+                                [n](const std::unique_ptr<Fill>& f) { return f->node == n; }),
+                 fills_.end());
+    if (watched_ && *watched_ == n) *watched_ = from;
+    for (const std::unique_ptr<Node>& c : n->children) pending.push_back(c.get());
+  }
+}
+
+}  // namespace qt
