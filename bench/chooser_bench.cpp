@@ -84,8 +84,8 @@ void Chooser(benchmark::State& state) {
   const std::string parent = big.substr(0, big.rfind('/'));
   for (auto _ : state) {
     state.PauseTiming();
-    auto dialog =
-        std::make_unique<qt::FolderDialog>(qt::FolderRequest{nullptr, QStringLiteral("Välj"), big});
+    auto dialog = std::make_unique<qt::FolderDialog>(
+        qt::FolderRequest{nullptr, QStringLiteral("Välj"), parent});
     dialog->show();
     while (!dialog->listed(parent) || dialog->filling()) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -198,6 +198,12 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   });
   connect(tree_, &QTreeView::collapsed, this,
           [this](const QModelIndex& index) { model_->node(index)->expanded = false; });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+    const Node* folder = model_->node(parent);
+    for (const Node* n = selected_; n; n = n->parent) {
+      if (n == folder) rows_above_selection_ = true;
+    }
+  });
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &FolderDialog::onSelectionChanged);
   connect(places_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -262,6 +268,8 @@ FolderDialog::FolderDialog(const FolderRequest& request)
     node->expanded = true;
     node = model_->child(node, name);
   }
+  // The start folder open too, showing what it holds.
+  node->expanded = true;
   reopen(model_->top());
   if (start.empty()) {
     // Nothing to select: a path can be typed at once.
@@ -352,19 +360,20 @@ void FolderDialog::showListing(const std::string& path, FolderModel::Listed list
 }
 
 void FolderDialog::fillStep() {
-  std::vector<Node*> again;
   changing_ = true;
-  const bool more = model_->fillStep(kStepMs, again);
-  for (Node* node : again) reopen(node);
-  // The selection comes back where its rows have come back.
+  const bool more = model_->fillStep(kStepMs);
+  // A selected folder that a listing did not find moves up to the folder
+  // it was in.
   if (selected_ && FolderModel::inTree(selected_)) {
     const QModelIndex index = model_->indexOf(selected_);
-    if (tree_->currentIndex() != index) {
-      tree_->setCurrentIndex(index);
-      tree_->scrollTo(index);
-    }
+    if (tree_->currentIndex() != index) tree_->setCurrentIndex(index);
   }
   changing_ = false;
+  // The selected folder stays in sight while the folders above it fill in.
+  if (rows_above_selection_ && tree_->currentIndex().isValid()) {
+    tree_->scrollTo(tree_->currentIndex());
+  }
+  rows_above_selection_ = false;
   onSelectionChanged();
   if (more && !fill_timer_.isActive()) fill_timer_.start();
   if (!more) fill_timer_.stop();

@@ -110,6 +110,7 @@ class FolderDialog : public QDialog {
   QIcon folder_icon_;
   Node* selected_ = nullptr;  // as the user left it; restored when rows come back
   bool changing_ = false;     // the tree changes by the dialog's own hand
+  bool rows_above_selection_ = false;
   std::string chosen_;
   std::shared_ptr<Mailbox> mailbox_;
 };

@@ -8,13 +8,14 @@
 
 namespace qt {
 
-// A folder's subfolders on their way into the tree. The folders it showed
-// before wait in `taken` to be put back where the new listing has them.
+// A folder's subfolders on their way into the tree, in the listing's
+// order, around the rows it shows already.
 struct FolderModel::Fill {
   Node* node = nullptr;
   std::vector<std::unique_ptr<Node>> incoming;
   std::size_t next = 0;
-  std::unordered_map<std::string, std::unique_ptr<Node>> taken;
+  std::unordered_map<std::string_view, Node*> shown;  // the rows it had, by name
+  std::size_t at = 0;                                 // where the next new row goes
   std::string keep;  // the name of the subfolder a held folder lies in, if any
   std::uint64_t fingerprint = 0;
   bool whole = false;
@@ -137,7 +138,7 @@ FolderModel::Node* FolderModel::child(Node* parent, std::string_view name) {
   std::vector<std::unique_ptr<Node>> rows;
   rows.push_back(std::move(made));
   Node* result = rows.front().get();
-  insertRows(parent, rows);
+  insertRows(parent, parent->children.size(), rows);
   return result;
 }
 
@@ -159,15 +160,16 @@ FolderModel::Node* FolderModel::find(std::string_view path) const {
   return folder;
 }
 
-void FolderModel::insertRows(Node* node, std::vector<std::unique_ptr<Node>>& rows) {
+void FolderModel::insertRows(Node* node, std::size_t at, std::vector<std::unique_ptr<Node>>& rows) {
   if (rows.empty()) return;
-  const int first = static_cast<int>(node->children.size());
   const bool shown = inTree(node);
+  const int first = static_cast<int>(at);
   if (shown) beginInsertRows(indexOf(node), first, first + static_cast<int>(rows.size()) - 1);
-  for (std::unique_ptr<Node>& row : rows) {
-    row->parent = node;
-    row->row = static_cast<int>(node->children.size());
-    node->children.push_back(std::move(row));
+  node->children.insert(node->children.begin() + first, std::make_move_iterator(rows.begin()),
+                        std::make_move_iterator(rows.end()));
+  for (std::size_t i = at; i < node->children.size(); ++i) {
+    node->children[i]->parent = node;
+    node->children[i]->row = static_cast<int>(i);
   }
   rows.clear();
   if (shown) endInsertRows();
@@ -187,64 +189,69 @@ void FolderModel::startFill(Node* node, Listed listed, const Node* keep) {
   fill->whole = listed.whole;
   fill->with_hidden = show_hidden_;
   if (const Node* towards = ChildTowards(node, keep)) fill->keep = towards->name;
-  if (!node->children.empty()) {
-    const bool shown = inTree(node);
-    if (shown) beginRemoveRows(indexOf(node), 0, static_cast<int>(node->children.size()) - 1);
-    for (std::unique_ptr<Node>& c : node->children) {
-      c->row = -1;
-      std::string name = c->name;
-      fill->taken.emplace(std::move(name), std::move(c));
-    }
-    node->children.clear();
-    if (shown) endRemoveRows();
+  // The rows it shows stay where they are, with what is open below them;
+  // the new ones go in around them.
+  fill->shown.reserve(node->children.size());
+  for (const std::unique_ptr<Node>& c : node->children) {
+    c->seen = false;
+    fill->shown.emplace(c->name, c.get());
   }
   node->state = State::kFilling;
   fills_.push_back(std::move(fill));
 }
 
-bool FolderModel::fillStep(qint64 budget_ms, std::vector<Node*>& reopen) {
+bool FolderModel::fillStep(qint64 budget_ms) {
   QElapsedTimer clock;
   clock.start();
   while (!fills_.empty() && !clock.hasExpired(budget_ms)) {
     Fill& fill = *fills_.front();
-    std::vector<std::unique_ptr<Node>> rows;
+    Node* node = fill.node;
+    std::vector<std::unique_ptr<Node>> rows;  // new ones, to go in at fill.at
+    std::size_t handled = 0;
     while (fill.next < fill.incoming.size()) {
       std::unique_ptr<Node>& in = fill.incoming[fill.next++];
-      if (Hidden(in->name) && !fill.with_hidden && in->name != fill.keep) {
-        in.reset();
-        continue;
+      if (Hidden(in->name) && !fill.with_hidden && in->name != fill.keep) continue;
+      auto shown = fill.shown.find(in->name);
+      if (shown != fill.shown.end()) {
+        // Shown already: the new rows before it go in, and the next ones
+        // after it.
+        Node* known = shown->second;
+        known->link = in->link;
+        known->seen = true;
+        if (!rows.empty()) {
+          const std::size_t count = rows.size();
+          const std::size_t at = std::min(fill.at, static_cast<std::size_t>(known->row));
+          insertRows(node, at, rows);
+          fill.at = at + count;
+        }
+        fill.at = std::max(fill.at, static_cast<std::size_t>(known->row) + 1);
+      } else {
+        rows.push_back(std::move(in));
       }
-      auto taken = fill.taken.find(in->name);
-      if (taken != fill.taken.end()) {
-        // Taken over with what is known below it.
-        taken->second->link = in->link;
-        in = std::move(taken->second);
-        fill.taken.erase(taken);
-        if (in->expanded) reopen.push_back(in.get());
-      }
-      rows.push_back(std::move(in));
-      if (rows.size() % kRowsBetweenClockReads == 0 && clock.hasExpired(budget_ms)) break;
+      if (++handled % kRowsBetweenClockReads == 0 && clock.hasExpired(budget_ms)) break;
     }
-    insertRows(fill.node, rows);
-    if (fill.next == fill.incoming.size()) finish(fill, reopen);
+    if (!rows.empty()) {
+      const std::size_t count = rows.size();
+      const std::size_t at = std::min(fill.at, node->children.size());
+      insertRows(node, at, rows);
+      fill.at = at + count;
+    }
+    if (fill.next == fill.incoming.size()) finish(fill);
   }
   return !fills_.empty();
 }
 
-void FolderModel::finish(Fill& fill, std::vector<Node*>& reopen) {
-  // What an incomplete listing did not find may still be there: it stays,
-  // after the rest. Where the listing is whole, it has gone.
-  std::vector<std::unique_ptr<Node>> rows;
-  for (auto& [name, node] : fill.taken) {
-    if (!fill.whole && (fill.with_hidden || !Hidden(name) || name == fill.keep)) {
-      if (node->expanded) reopen.push_back(node.get());
-      rows.push_back(std::move(node));
-    } else {
-      dropNode(std::move(node), fill.node);
-    }
-  }
-  insertRows(fill.node, rows);
+void FolderModel::finish(Fill& fill) {
+  // A row the listing did not find has gone when the listing is whole; a
+  // hidden one goes when hidden folders are not shown. What an incomplete
+  // listing did not find may still be there: it stays.
   Node* node = fill.node;
+  for (int row = static_cast<int>(node->children.size()) - 1; row >= 0; --row) {
+    Node* c = node->children[static_cast<std::size_t>(row)].get();
+    const bool hidden = Hidden(c->name) && !fill.with_hidden && c->name != fill.keep;
+    if (c->seen || (!fill.whole && !hidden) || fill.shown.count(c->name) == 0) continue;
+    removeRow(node, row);
+  }
   node->fingerprint = fill.fingerprint;
   node->filled_with_hidden = fill.with_hidden;
   node->state = State::kListed;
@@ -252,6 +259,19 @@ void FolderModel::finish(Fill& fill, std::vector<Node*>& reopen) {
                          [&](const std::unique_ptr<Fill>& f) { return f.get() == &fill; });
   fills_.erase(it);
   if (on_filled_) on_filled_(node);
+}
+
+void FolderModel::removeRow(Node* node, int row) {
+  const bool shown = inTree(node);
+  if (shown) beginRemoveRows(indexOf(node), row, row);
+  std::unique_ptr<Node> gone = std::move(node->children[static_cast<std::size_t>(row)]);
+  node->children.erase(node->children.begin() + row);
+  for (std::size_t i = static_cast<std::size_t>(row); i < node->children.size(); ++i) {
+    node->children[i]->row = static_cast<int>(i);
+  }
+  gone->row = -1;
+  dropNode(std::move(gone), node);
+  if (shown) endRemoveRows();
 }
 
 void FolderModel::dropNode(std::unique_ptr<Node> node, Node* from) {

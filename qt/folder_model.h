@@ -40,6 +40,7 @@ class FolderModel : public QAbstractItemModel {
     bool again = false;             // read once more when the reading in progress ends
     std::uint64_t fingerprint = 0;  // of the names it was last filled with
     bool filled_with_hidden = false;
+    bool seen = false;  // found again by the listing being filled in
     std::vector<std::unique_ptr<Node>> children;
   };
 
@@ -81,15 +82,14 @@ class FolderModel : public QAbstractItemModel {
   bool showHidden() const { return show_hidden_; }
 
   // Takes `listed` as the subfolders of `node`: when they differ from what
-  // it shows, it will show them from the coming steps on; the folders it
-  // shows already are taken over, with what is known below them.
-  // `keep`: a folder whose path (and the folders above it) stays, hidden
-  // or not, also when an incomplete listing did not find it.
+  // it shows, the coming steps put the new ones in around the rows it
+  // shows, which stay as they are (open, selected), and then take out
+  // those the listing did not find. `keep`: a folder whose path stays,
+  // hidden or not.
   void startFill(Node* node, Listed listed, const Node* keep);
   // Puts rows in until about `budget_ms` have gone by: false when nothing
-  // is left to fill. `reopen` gets the folders taken over that the tree
-  // showed open, so that it opens them again.
-  bool fillStep(qint64 budget_ms, std::vector<Node*>& reopen);
+  // is left to fill.
+  bool fillStep(qint64 budget_ms);
   bool filling() const { return !fills_.empty(); }
   // A folder the caller holds on to (the selected one): when it goes from
   // the tree, `*watched` becomes the folder it was listed in.
@@ -99,8 +99,9 @@ class FolderModel : public QAbstractItemModel {
 
  private:
   struct Fill;
-  void finish(Fill& fill, std::vector<Node*>& reopen);
-  void insertRows(Node* node, std::vector<std::unique_ptr<Node>>& rows);
+  void finish(Fill& fill);
+  void insertRows(Node* node, std::size_t at, std::vector<std::unique_ptr<Node>>& rows);
+  void removeRow(Node* node, int row);
   void dropNode(std::unique_ptr<Node> node, Node* from);
 
   QIcon folder_icon_;

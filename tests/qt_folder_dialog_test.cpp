@@ -3,19 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -179,6 +186,309 @@ TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
   }
 }
 
+// A folder whose name is not UTF-8 (Latin-1 "år") shows decoded, is read
+// by its bytes, and comes back as its bytes when chosen.
+TEST(QtFolderChooser, ChoosesAFolderWhoseNameIsNotUtf8AsItsBytes) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/\xe5r/inner");
+  dir.MakeDir("root/plain");
+  const std::string root = dir.Path("root");
+  const std::string latin = root + "/\xe5r";
+  Shown shown(root);
+  ASSERT_TRUE(shown.waitListed(root));
+  QStringList names = shown.children(root);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"plain", QString::fromUtf8("\xef\xbf\xbdr")}));
+  ASSERT_TRUE(shown.open(latin));
+  EXPECT_EQ(shown.children(latin), QStringList{"inner"});
+  shown.dialog.tree()->setCurrentIndex(shown.index(latin));
+  EXPECT_EQ(shown.dialog.selectedFolder(), latin);
+  shown.dialog.chooseButton()->click();
+  EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(shown.dialog.chosen(), latin);
+}
+
+// LC_COLLATE set to `name` for one test, as the program takes it at start.
+class Collation {
+ public:
+  explicit Collation(const char* name) : saved_(std::setlocale(LC_COLLATE, nullptr)) {
+    ok_ = std::setlocale(LC_COLLATE, name) != nullptr;
+  }
+  ~Collation() {
+    // No listing may be ordering while the collation changes back.
+    EXPECT_TRUE(QTest::qWaitFor([] { return qt::folderListingsInFlight() == 0; }, 20000));
+    std::setlocale(LC_COLLATE, saved_.c_str());
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
+// The folders stand in the order of the main list: the user's collation,
+// case aside; in the C locale by their bytes.
+TEST(QtFolderChooser, OrdersFoldersAsTheMainListDoes) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  for (const char* name : {"Övrigt", "Ärenden", "zeta", "Årsbokslut", "Arkiv", "bok"}) {
+    dir.MakeDir(std::string("Bokföring/") + name);
+  }
+  const std::string folder = dir.Path("Bokföring");
+  struct Case {
+    const char* collation;
+    QStringList order;
+  } cases[] = {
+      {"sv_SE.UTF-8", {"Arkiv", "bok", "zeta", "Årsbokslut", "Ärenden", "Övrigt"}},
+      {"C", {"Arkiv", "bok", "zeta", "Ärenden", "Årsbokslut", "Övrigt"}},
+  };
+  ASSERT_TRUE(QTest::qWaitFor([] { return qt::folderListingsInFlight() == 0; }, 20000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.collation);
+    Collation collation(c.collation);
+    if (!collation.ok()) {
+      ADD_FAILURE() << "no " << c.collation << " locale (scripts/install-deps.sh makes it)";
+      continue;
+    }
+    Shown shown(folder);
+    ASSERT_TRUE(shown.open(folder));
+    EXPECT_EQ(shown.children(folder), c.order);
+  }
+}
+
+// A path typed in the field (after Ctrl+L) is looked at and opened in the
+// tree; one that is no folder is named in a message, and the selection
+// stays. Typed and then "Välj": that folder is chosen.
+TEST(QtFolderChooser, TakesATypedPath) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/a/b");
+  dir.MakeDir("root/c");
+  dir.Write("root/file.xml", "x");
+  const std::string root = dir.Path("root");
+  struct Case {
+    const char* what;
+    QString typed;
+    bool choose;
+    std::string selected;  // afterwards
+    QString message;
+    bool accepted;
+  } cases[] = {
+      {"absolute", QString::fromStdString(root + "/a/b"), false, root + "/a/b", "", false},
+      {"relative to the selected folder", "a/../c", false, root + "/c", "", false},
+      {"a file", "file.xml", false, root, "\u201dfile.xml\u201d är ingen katalog.", false},
+      {"not there", QString::fromStdString(root + "/gone"), false, root,
+       QString::fromStdString("\u201d" + root + "/gone\u201d är ingen katalog."), false},
+      {"chosen with Välj", "a", true, root + "/a", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shown shown(root);
+    ASSERT_TRUE(shown.waitListed(root));
+    ASSERT_TRUE(shown.activate());
+    shown.key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), shown.dialog.folderField());
+    QTest::keyClicks(shown.dialog.folderField(), c.typed);
+    if (c.choose) {
+      shown.dialog.chooseButton()->click();
+    } else {
+      shown.key(Qt::Key_Return);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !shown.dialog.message()->text().isEmpty() || !shown.dialog.isVisible() ||
+                 shown.dialog.selectedFolder() != root;
+        },
+        10000));
+    EXPECT_EQ(shown.dialog.selectedFolder(), c.selected);
+    EXPECT_EQ(shown.dialog.message()->text(), c.message);
+    EXPECT_EQ(shown.dialog.isVisible(), !c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(shown.dialog.chosen(), c.selected);
+    } else if (c.message.isEmpty()) {
+      EXPECT_EQ(shown.dialog.folderField()->text().toStdString(), c.selected);
+    }
+  }
+}
+
+// Alt+Up, and Backspace in the tree, go to the parent folder; Backspace in
+// the field edits the text.
+TEST(QtFolderChooser, GoesToTheParentFolder) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/a/b");
+  const std::string start = dir.Path("root/a/b");
+  struct Case {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool in_field;
+    std::string selected;
+  } cases[] = {
+      {"Alt+Up", Qt::Key_Up, Qt::AltModifier, false, dir.Path("root/a")},
+      {"Alt+Up in the field", Qt::Key_Up, Qt::AltModifier, true, dir.Path("root/a")},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier, false, dir.Path("root/a")},
+      {"Backspace in the field", Qt::Key_Backspace, Qt::NoModifier, true, start},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shown shown(start);
+    ASSERT_TRUE(shown.waitListed(dir.Path("root")));
+    ASSERT_TRUE(shown.activate());
+    if (c.in_field) shown.dialog.folderField()->setFocus();
+    shown.key(c.key, c.modifiers);
+    EXPECT_EQ(shown.dialog.selectedFolder(), c.selected);
+    shown.key(c.key, c.modifiers);
+    if (!c.in_field || c.key != Qt::Key_Backspace) {
+      EXPECT_EQ(shown.dialog.selectedFolder(), dir.Path("root"));
+    }
+  }
+}
+
+// Ctrl+H shows the hidden folders and hides them again; F5 and opening a
+// folder again read it again, so a folder made or removed meanwhile shows
+// as it is now.
+TEST(QtFolderChooser, ShowsHiddenFoldersAndReadsAgain) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/.hidden");
+  dir.MakeDir("root/old");
+  const std::string root = dir.Path("root");
+  Shown shown(root);
+  ASSERT_TRUE(shown.open(root));
+  ASSERT_TRUE(shown.activate());
+  EXPECT_EQ(shown.children(root), QStringList{"old"});
+  shown.key(Qt::Key_H, Qt::ControlModifier);
+  ASSERT_TRUE(shown.waitListed(root));
+  EXPECT_EQ(shown.children(root), (QStringList{".hidden", "old"}));
+  shown.key(Qt::Key_H, Qt::ControlModifier);
+  ASSERT_TRUE(shown.waitListed(root));
+  EXPECT_EQ(shown.children(root), QStringList{"old"});
+
+  dir.MakeDir("root/new");
+  shown.key(Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.children(root).size() == 2; }, 10000));
+  EXPECT_EQ(shown.children(root), (QStringList{"new", "old"}));
+
+  dir.Remove("root/old");
+  dir.MakeDir("root/newer");
+  shown.dialog.tree()->collapse(shown.index(root));
+  shown.dialog.tree()->expand(shown.index(root));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.children(root).contains("newer"); }, 10000));
+  EXPECT_EQ(shown.children(root), (QStringList{"new", "newer"}));
+  // The selection stayed where it was through all of it.
+  EXPECT_EQ(shown.dialog.selectedFolder(), root);
+}
+
+// Every folder has the one folder icon, a link to a folder the link icon.
+TEST(QtFolderChooser, ShowsOneIconForFoldersAndTheLinkIconForLinks) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/a");
+  dir.MakeDir("root/b");
+  ASSERT_EQ(::symlink(dir.Path("root/a").c_str(), dir.Path("root/link").c_str()), 0);
+  const std::string root = dir.Path("root");
+  Shown shown(root);
+  ASSERT_TRUE(shown.open(root));
+  ASSERT_EQ(shown.children(root), (QStringList{"a", "b", "link"}));
+  auto icon = [&](const char* name) {
+    return qvariant_cast<QIcon>(shown.index(root + "/" + name).data(Qt::DecorationRole));
+  };
+  EXPECT_EQ(icon("a").cacheKey(), icon("b").cacheKey());
+  auto image = [](const QIcon& i) { return i.pixmap(16, 16).toImage(); };
+  QStyle* style = shown.dialog.style();
+  EXPECT_EQ(image(icon("a")), image(style->standardIcon(QStyle::SP_DirIcon)));
+  EXPECT_EQ(image(icon("link")), image(style->standardIcon(QStyle::SP_DirLinkIcon)));
+  EXPECT_NE(image(icon("link")), image(icon("a")));
+}
+
+// Above the tree: "Hem", the start folder, and the user's bookmarks of
+// local folders (bytes decoded from the URI), each opening its folder.
+TEST(QtFolderChooser, OffersHomeTheStartFolderAndTheBookmarks) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("home");
+  dir.MakeDir("root/Bokföring");
+  dir.MakeDir("root/\xe5r");
+  dir.Write("config/gtk-3.0/bookmarks", "file://" + dir.Path("root") + "/Bokf%C3%B6ring Böcker\n" +
+                                            "file://" + dir.Path("root") + "/%E5r\n" +
+                                            "sftp://server/srv Fjärran\n");
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* saved_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved_config_text = saved_config ? saved_config : "";
+  ::setenv("HOME", dir.Path("home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
+  {
+    Shown shown(dir.Path("root"));
+    QListWidget* places = shown.dialog.places();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return places->count() >= 4; }, 10000));
+    struct Expected {
+      QString label;
+      std::string path;
+    };
+    const std::vector<Expected> expected = {
+        {"Hem", dir.Path("home")},
+        {"root", dir.Path("root")},
+        {"Böcker", dir.Path("root/Bokföring")},
+        {QString::fromUtf8("\xef\xbf\xbdr"), dir.Path("root/\xe5r")},
+    };
+    std::vector<Expected> shown_places;
+    for (int row = 0; row < places->count(); ++row) {
+      shown_places.push_back({places->item(row)->text(),
+                              places->item(row)->data(Qt::UserRole).toByteArray().toStdString()});
+    }
+    // The mounted shares of this machine stand between the start folder
+    // and the bookmarks.
+    ASSERT_GE(shown_places.size(), expected.size());
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(shown_places[i].label, expected[i].label);
+      EXPECT_EQ(shown_places[i].path, expected[i].path);
+    }
+    for (std::size_t i = 2; i < expected.size(); ++i) {
+      const Expected& e = expected[i];
+      const Expected& got = shown_places[shown_places.size() - expected.size() + i];
+      EXPECT_EQ(got.label, e.label);
+      EXPECT_EQ(got.path, e.path);
+    }
+    for (const Expected& place : shown_places) EXPECT_NE(place.label, "Fjärran");
+    QListWidgetItem* latin = places->item(places->count() - 1);
+    emit places->itemActivated(latin);
+    EXPECT_EQ(shown.dialog.selectedFolder(), dir.Path("root/\xe5r"));
+    ASSERT_TRUE(shown.waitListed(dir.Path("root")));
+    EXPECT_EQ(shown.dialog.selectedFolder(), dir.Path("root/\xe5r"));
+  }
+  ::setenv("HOME", saved_home.c_str(), 1);
+  if (saved_config) {
+    ::setenv("XDG_CONFIG_HOME", saved_config_text.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+// What a screen reader is told: the dialog's title once, the tree as
+// "Kataloger", a field that can be typed in, and the focus on the start
+// folder's row.
+TEST(QtFolderChooser, NamesItsPartsForAScreenReader) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/a");
+  Shown shown(dir.Path("root/a"));
+  ASSERT_TRUE(shown.activate());
+  auto name = [](QObject* o) {
+    return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
+  };
+  EXPECT_EQ(name(&shown.dialog), "Välj");
+  EXPECT_EQ(name(shown.dialog.tree()), "Kataloger");
+  EXPECT_EQ(name(shown.dialog.places()), "Platser");
+  const QAccessible::State field =
+      QAccessible::queryAccessibleInterface(shown.dialog.folderField())->state();
+  EXPECT_TRUE(field.editable);
+  EXPECT_FALSE(field.readOnly);
+  EXPECT_EQ(QApplication::focusWidget(), shown.dialog.tree());
+  EXPECT_EQ(shown.dialog.tree()->currentIndex(), shown.index(dir.Path("root/a")));
+}
+
 // A folder of 100,000 folders fills in while the window goes on taking
 // input: an Escape typed as its rows begin to come in ends the chooser
 // soon after. The bound is loose, for a loaded machine (ThreadSanitizer's
@@ -195,7 +505,7 @@ TEST(QtFolderChooser, AnswersAnEscapeWhileAHundredThousandFoldersFillIn) {
     std::snprintf(name, sizeof name, "/m%06d", i);
     ASSERT_EQ(::mkdir((big + name).c_str(), 0755), 0) << name;
   }
-  Shown shown(big);
+  Shown shown(dir.path());
   ASSERT_TRUE(shown.waitListed(dir.path()));
   ASSERT_TRUE(shown.activate());
   QElapsedTimer clock;
