@@ -279,8 +279,7 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   select(node);
   tree_->setFocus();
   // Once the dialog is laid out.
-  QMetaObject::invokeMethod(
-      this, [this] { tree_->scrollTo(tree_->currentIndex()); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &FolderDialog::showSelected, Qt::QueuedConnection);
 }
 
 FolderDialog::~FolderDialog() {
@@ -370,9 +369,7 @@ void FolderDialog::fillStep() {
   }
   changing_ = false;
   // The selected folder stays in sight while the folders above it fill in.
-  if (rows_above_selection_ && tree_->currentIndex().isValid()) {
-    tree_->scrollTo(tree_->currentIndex());
-  }
+  if (rows_above_selection_) showSelected();
   rows_above_selection_ = false;
   onSelectionChanged();
   if (more && !fill_timer_.isActive()) fill_timer_.start();
@@ -399,6 +396,15 @@ void FolderDialog::reopen(Node* node) {
       if (c->expanded) pending.push_back(c.get());
     }
   }
+}
+
+void FolderDialog::showSelected() {
+  const QModelIndex current = tree_->currentIndex();
+  if (!current.isValid()) return;
+  // The selected folder in sight, with as much as fits of what it holds.
+  const int rows = model_->rowCount(current);
+  if (rows > 0 && tree_->isExpanded(current)) tree_->scrollTo(model_->index(rows - 1, 0, current));
+  tree_->scrollTo(current);
 }
 
 void FolderDialog::select(Node* node) {

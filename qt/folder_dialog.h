@@ -90,6 +90,7 @@ class FolderDialog : public QDialog {
   void fillStep();
   void reopen(Node* node);
   void select(Node* node);
+  void showSelected();
   void openPath(const std::string& path);
   void takeTypedPath(bool choose);
   void goToParent();

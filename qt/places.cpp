@@ -130,6 +130,7 @@ std::vector<Place> PlacesFromBookmarks(std::string_view bookmarks) {
   static constexpr std::string_view kScheme = "file://";
   std::vector<Place> places;
   ForEachLine(bookmarks, [&](std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
     if (line.substr(0, kScheme.size()) != kScheme) return;
     line.remove_prefix(kScheme.size());
     const std::size_t space = line.find(' ');
@@ -141,13 +142,7 @@ std::vector<Place> PlacesFromBookmarks(std::string_view bookmarks) {
       uri.remove_prefix(slash);
     }
     Place place{PercentDecoded(uri), {}};
-    if (space != std::string_view::npos) {
-      std::string_view label = line.substr(space + 1);
-      while (!label.empty() && (label.back() == '\r' || label.back() == ' ')) {
-        label.remove_suffix(1);
-      }
-      place.label = std::string(label);
-    }
+    if (space != std::string_view::npos) place.label = std::string(line.substr(space + 1));
     places.push_back(std::move(place));
   });
   return places;

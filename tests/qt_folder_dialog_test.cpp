@@ -1,16 +1,21 @@
 #include "qt/folder_dialog.h"
 #include "qt/folder_model.h"
+#include "qt/places.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -167,7 +172,7 @@ TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
   struct Case {
     const char* what;
     std::string start;
-    QStringList children;  // of root, once read
+    QStringList children;  // of root, once read, in code point order
     std::string selected;
   } cases[] = {
       {"through a hidden folder",
@@ -180,7 +185,10 @@ TEST(QtFolderChooser, ListsTheFoldersOfAnOpenedFolderAndDropsWhatIsNotThere) {
     SCOPED_TRACE(c.what);
     Shown shown(c.start);
     ASSERT_TRUE(shown.waitListed(root));
-    EXPECT_EQ(shown.children(root), c.children);
+    // Which folders; their order is the collation's, tested on its own.
+    QStringList children = shown.children(root);
+    children.sort();
+    EXPECT_EQ(children, c.children);
     EXPECT_EQ(shown.dialog.selectedFolder(), c.selected);
     EXPECT_EQ(shown.dialog.folderField()->text().toStdString(), c.selected);
   }
@@ -563,6 +571,93 @@ TEST(QtFolderChooser, OnAGoneShareOpensAndClosesAtOnce) {
   EXPECT_GT(qt::folderListingsInFlight(), 0);
   share.fs()->Gone(false);
   EXPECT_TRUE(QTest::qWaitFor([] { return qt::folderListingsInFlight() == 0; }, 10000));
+}
+
+// The chooser as a user sees it, at a folder like a bookkeeper's: Swedish
+// names in order, a Latin-1 name, a link with its emblem, the places above.
+// Where VORANT_SHOT_DIR is set, the window's picture is kept there.
+TEST(FolderChooserScreen, ShowsPlacesTreeAndField) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  for (const char* name : {"Arkiv", "Zeta", "Årsbokslut", "Ärenden", "Övrigt", "\xe5r"}) {
+    dir.MakeDir(std::string("Bokföring/") + name);
+  }
+  dir.MakeDir("Bokföring/.dold");
+  ASSERT_EQ(::symlink(dir.Path("Bokföring/Arkiv").c_str(), dir.Path("Bokföring/Länk").c_str()), 0);
+  const std::string folder = dir.Path("Bokföring");
+  Shown shown(folder);
+  ASSERT_TRUE(shown.waitListed(folder));
+  ASSERT_TRUE(shown.activate());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.dialog));
+  QTest::qWait(200);  // painted
+  QWidget& window = shown.dialog;
+  const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+  const QImage image =
+      (offscreen ? window.grab() : window.screen()->grabWindow(window.winId())).toImage();
+  ASSERT_FALSE(image.isNull());
+  // The tree's rows are drawn: its part of the picture is not one colour.
+  const double ratio = window.devicePixelRatioF();
+  const QRect tree(shown.dialog.tree()->mapTo(&window, QPoint(0, 0)) * ratio,
+                   shown.dialog.tree()->size() * ratio);
+  const QImage rows = image.copy(tree);
+  bool drawn = false;
+  for (int y = 0; y < rows.height() && !drawn; ++y) {
+    for (int x = 0; x < rows.width() && !drawn; ++x) drawn = rows.pixel(x, y) != rows.pixel(0, 0);
+  }
+  EXPECT_TRUE(drawn);
+  if (const char* shots = std::getenv("VORANT_SHOT_DIR"); shots && *shots) {
+    QDir().mkpath(QString::fromLocal8Bit(shots));
+    const QString file = QStringLiteral("%1/folder-chooser-%2-%3.png")
+                             .arg(QString::fromLocal8Bit(shots), QGuiApplication::platformName())
+                             .arg(ratio, 0, 'f', 2);
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+  }
+}
+
+// The mount points of network and FUSE file systems, as the kernel writes
+// them (a space as \040); local and kernel file systems are no shares.
+TEST(Places, SharesAreTheNetworkAndFuseMounts) {
+  const std::string mounts =
+      "/dev/vda1 / ext4 rw,relatime 0 0\n"
+      "proc /proc proc rw 0 0\n"
+      "server:/export /srv/nfs nfs4 rw,vers=4.2 0 0\n"
+      "//filer/Ekonomi /mnt/Ekonomi\\040AB cifs rw 0 0\n"
+      "fusectl /sys/fs/fuse/connections fusectl rw 0 0\n"
+      "user@host:/home /home/u/fjärr fuse.sshfs rw 0 0\n"
+      "/dev/sdb1 /media/u/USB\\011x fuseblk rw 0 0\n"
+      "tmpfs /run tmpfs rw 0 0\n"
+      "short line\n";
+  std::vector<std::string> paths;
+  for (const qt::Place& place : qt::SharesFromMounts(mounts)) paths.push_back(place.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/srv/nfs", "/mnt/Ekonomi AB", "/home/u/fjärr",
+                                             "/media/u/USB\tx"}));
+}
+
+// A bookmark is a "file://" URI, its bytes percent-encoded, and an
+// optional label after a space; other schemes and hosts are no folders of
+// this machine.
+TEST(Places, BookmarksAreTheLocalFoldersAsBytes) {
+  const std::string bookmarks =
+      "file:///home/u/Bokf%C3%B6ring Bokföring 2014\n"
+      "file:///srv/%E5r\n"
+      "file://localhost/srv/lokal\r\n"
+      "sftp://server/srv Fjärran\n"
+      "file://server/srv/annan\n"
+      "\n";
+  struct Expected {
+    std::string path, label;
+  };
+  const std::vector<Expected> expected = {
+      {"/home/u/Bokföring", "Bokföring 2014"},
+      {"/srv/\xe5r", ""},
+      {"/srv/lokal", ""},
+  };
+  const std::vector<qt::Place> places = qt::PlacesFromBookmarks(bookmarks);
+  ASSERT_EQ(places.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(places[i].path, expected[i].path);
+    EXPECT_EQ(places[i].label, expected[i].label);
+  }
 }
 
 // Qt's Swedish catalogue, installed for one test.
