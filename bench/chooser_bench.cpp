@@ -62,13 +62,14 @@ std::string CachedFolders(std::size_t count) {
 
 // The longest time the event loop was away while `until` was false, and
 // for kSettleMs after: a timer of 0 ms fires on each pass of the loop.
-qint64 LongestGap(const std::function<bool()>& until) {
+double LongestGap(const std::function<bool()>& until) {
   QElapsedTimer since_tick, settle;
-  qint64 longest = 0;
+  qint64 longest = 0;  // ns
   QTimer tick;
   tick.setInterval(0);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, since_tick.restart());
+    longest = std::max(longest, since_tick.nsecsElapsed());
+    since_tick.restart();
     if (!settle.isValid() && until()) settle.start();
   });
   since_tick.start();
@@ -76,7 +77,7 @@ qint64 LongestGap(const std::function<bool()>& until) {
   while (!settle.isValid() || !settle.hasExpired(kSettleMs)) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  return longest;
+  return static_cast<double>(longest) / 1e6;
 }
 
 void Chooser(benchmark::State& state) {
@@ -95,9 +96,9 @@ void Chooser(benchmark::State& state) {
     const double heap = HeapInUse();
     state.ResumeTiming();
     dialog->tree()->expand(folder);
-    const qint64 gap = LongestGap([&] { return dialog->listed(big) && !dialog->filling(); });
+    const double gap = LongestGap([&] { return dialog->listed(big) && !dialog->filling(); });
     state.PauseTiming();
-    state.counters[kGap] = static_cast<double>(gap);
+    state.counters[kGap] = gap;
     state.counters[kHeap] = (HeapInUse() - heap) / 1024;
     state.counters["rows"] = model.rowCount(model.indexOf(model.find(big)));
     dialog.reset();
@@ -129,9 +130,9 @@ void BareTreeView(benchmark::State& state) {
       model->setStringList(names);
       given = true;
     });
-    const qint64 gap = LongestGap([&] { return given; });
+    const double gap = LongestGap([&] { return given; });
     state.PauseTiming();
-    state.counters[kGap] = static_cast<double>(gap);
+    state.counters[kGap] = gap;
     names.clear();
     state.counters[kHeap] = (HeapInUse() - heap) / 1024;
     state.counters["rows"] = model->rowCount();
