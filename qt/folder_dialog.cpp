@@ -204,8 +204,15 @@ FolderDialog::FolderDialog(const FolderRequest& request)
       if (n == folder) rows_above_selection_ = true;
     }
   });
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &FolderDialog::onSelectionChanged);
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    // A folder picked in the tree or the places takes the place of what
+    // was typed.
+    if (!changing_) {
+      field_->setModified(false);
+      message_->clear();
+    }
+    onSelectionChanged();
+  });
   connect(places_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     openPath(item->data(kPathRole).toByteArray().toStdString());
   });
@@ -217,6 +224,7 @@ FolderDialog::FolderDialog(const FolderRequest& request)
     choose_->setEnabled(!field_->text().isEmpty());
   });
   field_->installEventFilter(this);
+  tree_->installEventFilter(this);
 
   auto shortcut = [this](QKeySequence keys, void (FolderDialog::*act)(), QWidget* on,
                          Qt::ShortcutContext context) {
@@ -506,6 +514,14 @@ void FolderDialog::onSelectionChanged() {
 }
 
 bool FolderDialog::eventFilter(QObject* watched, QEvent* event) {
+  // "*" opens the folder, not every folder known below it: each folder
+  // opened is read, and a folder of many folders would set off as many
+  // readings.
+  if (watched == tree_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Asterisk) {
+    tree_->expand(tree_->currentIndex());
+    return true;
+  }
   if (watched == field_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && field_->isModified()) {

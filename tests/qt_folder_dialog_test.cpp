@@ -318,6 +318,14 @@ TEST(QtFolderChooser, TakesATypedPath) {
       EXPECT_EQ(shown.dialog.folderField()->text().toStdString(), c.selected);
     }
   }
+  // A folder picked in the tree after typing is the one "Välj" takes.
+  Shown shown(root);
+  ASSERT_TRUE(shown.waitListed(root));
+  QTest::keyClicks(shown.dialog.folderField(), "a/b");
+  shown.dialog.tree()->setCurrentIndex(shown.index(root + "/c"));
+  EXPECT_EQ(shown.dialog.folderField()->text().toStdString(), root + "/c");
+  shown.dialog.chooseButton()->click();
+  EXPECT_EQ(shown.dialog.chosen(), root + "/c");
 }
 
 // Alt+Up, and Backspace in the tree, go to the parent folder; Backspace in
@@ -352,6 +360,26 @@ TEST(QtFolderChooser, GoesToTheParentFolder) {
       EXPECT_EQ(shown.dialog.selectedFolder(), dir.Path("root"));
     }
   }
+}
+
+// "*" opens the selected folder alone: the folders known below it stay
+// closed and unread.
+TEST(QtFolderChooser, StarOpensTheSelectedFolderAlone) {
+  testing_fixture::QtApp();
+  TempDir dir;
+  dir.MakeDir("root/a/b/c");
+  dir.MakeDir("root/a/d");
+  const std::string root = dir.Path("root");
+  Shown shown(root);
+  ASSERT_TRUE(shown.waitListed(root));
+  ASSERT_TRUE(shown.activate());
+  shown.dialog.tree()->setCurrentIndex(shown.index(root + "/a"));
+  shown.key(Qt::Key_Asterisk);
+  ASSERT_TRUE(shown.waitListed(root + "/a"));
+  EXPECT_TRUE(shown.dialog.tree()->isExpanded(shown.index(root + "/a")));
+  EXPECT_EQ(shown.children(root + "/a"), (QStringList{"b", "d"}));
+  EXPECT_FALSE(shown.dialog.tree()->isExpanded(shown.index(root + "/a/b")));
+  EXPECT_FALSE(shown.dialog.listed(root + "/a/b"));
 }
 
 // Ctrl+H shows the hidden folders and hides them again; F5 and opening a
