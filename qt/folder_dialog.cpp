@@ -278,7 +278,7 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   }
   // The start folder open too, showing what it holds.
   node->expanded = true;
-  reopen(model_->top());
+  openFolders(model_->top());
   if (start.empty()) {
     // Nothing to select: a path can be typed at once.
     field_->setFocus();
@@ -384,21 +384,18 @@ void FolderDialog::fillStep() {
   if (!more) fill_timer_.stop();
 }
 
-void FolderDialog::reopen(Node* node) {
-  // The folders the tree showed open below `node`, opened again as they
-  // were; `node` itself opened (and read, the first time).
+void FolderDialog::openFolders(Node* node) {
+  // `node` opened in the tree, and below it every folder marked open (the
+  // start folder's path); each is read the first time.
   std::vector<Node*> pending{node};
+  node->expanded = true;
   while (!pending.empty()) {
     Node* n = pending.back();
     pending.pop_back();
-    const QModelIndex index = model_->indexOf(n);
-    if (n->state == FolderModel::State::kUnlisted || n == node) {
-      n->expanded = true;
-      if (n->state == FolderModel::State::kUnlisted) listFolder(n);
-    }
+    if (n->state == FolderModel::State::kUnlisted) listFolder(n);
     const bool was = changing_;
     changing_ = true;
-    tree_->expand(index);
+    tree_->expand(model_->indexOf(n));
     changing_ = was;
     for (const std::unique_ptr<Node>& c : n->children) {
       if (c->expanded) pending.push_back(c.get());
@@ -434,7 +431,7 @@ void FolderDialog::openPath(const std::string& path) {
     if (!node->expanded) {
       // Opened now: read again, as when the user opens it.
       if (node->state != FolderModel::State::kUnlisted) listFolder(node);
-      reopen(node);
+      openFolders(node);
     }
     node = model_->child(node, name);
   }
@@ -485,7 +482,7 @@ void FolderDialog::toggleHidden() {
 
 void FolderDialog::readAgain() {
   Node* node = selected_ && FolderModel::inTree(selected_) ? selected_ : model_->top();
-  if (node->state == FolderModel::State::kUnlisted) return reopen(node);
+  if (node->state == FolderModel::State::kUnlisted) return openFolders(node);
   listFolder(node);
 }
 

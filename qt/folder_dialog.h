@@ -88,7 +88,7 @@ class FolderDialog : public QDialog {
   void listFolder(Node* node);
   void showListing(const std::string& path, FolderModel::Listed listed);
   void fillStep();
-  void reopen(Node* node);
+  void openFolders(Node* node);
   void select(Node* node);
   void showSelected();
   void openPath(const std::string& path);
