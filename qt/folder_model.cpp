@@ -249,9 +249,10 @@ void FolderModel::finish(Fill& fill) {
   for (int row = static_cast<int>(node->children.size()) - 1; row >= 0; --row) {
     Node* c = node->children[static_cast<std::size_t>(row)].get();
     const bool hidden = Hidden(c->name) && !fill.with_hidden && c->name != fill.keep;
-    if (c->seen || (!fill.whole && !hidden) || fill.shown.count(c->name) == 0) continue;
+    if (c->seen || (!fill.whole && !hidden)) continue;
     removeRow(node, row);
   }
+  fill.shown.clear();  // its names went with the rows taken out
   node->fingerprint = fill.fingerprint;
   node->filled_with_hidden = fill.with_hidden;
   node->state = State::kListed;

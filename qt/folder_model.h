@@ -40,7 +40,9 @@ class FolderModel : public QAbstractItemModel {
     bool again = false;             // read once more when the reading in progress ends
     std::uint64_t fingerprint = 0;  // of the names it was last filled with
     bool filled_with_hidden = false;
-    bool seen = false;  // found again by the listing being filled in
+    // Not yet found again by the listing being filled in, when false: a
+    // row shown before the listing that the listing has not come to.
+    bool seen = true;
     std::vector<std::unique_ptr<Node>> children;
   };
 

@@ -408,11 +408,12 @@ TEST(QtFolderChooser, ShowsHiddenFoldersAndReadsAgain) {
   EXPECT_EQ(shown.children(root), (QStringList{"new", "old"}));
 
   dir.Remove("root/old");
+  dir.Remove("root/new");
   dir.MakeDir("root/newer");
   shown.dialog.tree()->collapse(shown.index(root));
   shown.dialog.tree()->expand(shown.index(root));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.children(root).contains("newer"); }, 10000));
-  EXPECT_EQ(shown.children(root), (QStringList{"new", "newer"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.children(root) == QStringList{"newer"}; }, 10000));
+  EXPECT_EQ(shown.children(root), QStringList{"newer"});
   // The selection stayed where it was through all of it.
   EXPECT_EQ(shown.dialog.selectedFolder(), root);
 }
