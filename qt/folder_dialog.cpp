@@ -192,8 +192,8 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
     Node* node = model_->node(index);
     node->expanded = true;
-    // Opening a folder reads it again; one the dialog opens again itself
-    // after its rows came back is as it was.
+    // Opening a folder reads it again; the dialog reads what it opens
+    // itself as it needs.
     if (!changing_) listFolder(node);
   });
   connect(tree_, &QTreeView::collapsed, this,
@@ -265,19 +265,10 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   });
 
   // The start folder and the folders above it, from its path alone, open
-  // and being read.
-  Node* node = model_->top();
-  std::string_view rest(start);
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view name = rest.substr(0, slash);
-    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
-    if (name.empty()) continue;
-    node->expanded = true;
-    node = model_->child(node, name);
-  }
-  // The start folder open too, showing what it holds.
-  node->expanded = true;
+  // and being read; the start folder open too, showing what it holds.
+  const std::vector<Node*> path = model_->makePath(start.empty() ? "/" : start);
+  for (Node* folder : path) folder->expanded = true;
+  Node* node = path.back();
   openFolders(model_->top());
   if (start.empty()) {
     // Nothing to select: a path can be typed at once.
@@ -421,22 +412,16 @@ void FolderDialog::select(Node* node) {
 
 void FolderDialog::openPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return;
-  Node* node = model_->top();
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view name = rest.substr(0, slash);
-    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
-    if (name.empty()) continue;
-    if (!node->expanded) {
-      // Opened now: read again, as when the user opens it.
-      if (node->state != FolderModel::State::kUnlisted) listFolder(node);
-      openFolders(node);
-    }
-    node = model_->child(node, name);
+  const std::vector<Node*> folders = model_->makePath(path);
+  for (std::size_t i = 0; i + 1 < folders.size(); ++i) {
+    Node* above = folders[i];
+    if (above->expanded && tree_->isExpanded(model_->indexOf(above))) continue;
+    // Opened now: read again, as when the user opens it.
+    if (above->state != FolderModel::State::kUnlisted) listFolder(above);
+    openFolders(above);
   }
   message_->clear();
-  select(node);
+  select(folders.back());
   tree_->setFocus(Qt::OtherFocusReason);
 }
 

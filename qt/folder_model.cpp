@@ -37,6 +37,17 @@ const FolderModel::Node* ChildTowards(const FolderModel::Node* node,
   return nullptr;
 }
 
+// Calls `each` with every name of `path` in turn, empty ones left out.
+template <typename Each>
+void ForEachName(std::string_view path, Each each) {
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    if (!name.empty()) each(name);
+  }
+}
+
 }  // namespace
 
 FolderModel::FolderModel(QIcon folder, QIcon link, QObject* parent)
@@ -138,29 +149,29 @@ FolderModel::Node* FolderModel::child(Node* parent, std::string_view name) {
   std::vector<std::unique_ptr<Node>> rows;
   rows.push_back(std::move(made));
   Node* result = rows.front().get();
-  insertRows(parent, parent->children.size(), rows);
+  putRows(parent, parent->children.size(), rows);
   return result;
+}
+
+std::vector<FolderModel::Node*> FolderModel::makePath(std::string_view path) {
+  std::vector<Node*> folders{top()};
+  ForEachName(path, [&](std::string_view name) { folders.push_back(child(folders.back(), name)); });
+  return folders;
 }
 
 FolderModel::Node* FolderModel::find(std::string_view path) const {
   if (path.empty() || path[0] != '/') return nullptr;
   Node* folder = top();
-  std::size_t at = 1;
-  while (at < path.size()) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view name = path.substr(at, end - at);
-    at = end + 1;
-    if (name.empty()) continue;
+  ForEachName(path, [&](std::string_view name) {
+    if (!folder) return;
     auto it = std::find_if(folder->children.begin(), folder->children.end(),
                            [&](const std::unique_ptr<Node>& c) { return c->name == name; });
-    if (it == folder->children.end()) return nullptr;
-    folder = it->get();
-  }
+    folder = it == folder->children.end() ? nullptr : it->get();
+  });
   return folder;
 }
 
-void FolderModel::insertRows(Node* node, std::size_t at, std::vector<std::unique_ptr<Node>>& rows) {
+void FolderModel::putRows(Node* node, std::size_t at, std::vector<std::unique_ptr<Node>>& rows) {
   if (rows.empty()) return;
   const bool shown = inTree(node);
   const int first = static_cast<int>(at);
@@ -221,7 +232,7 @@ bool FolderModel::fillStep(qint64 budget_ms) {
         if (!rows.empty()) {
           const std::size_t count = rows.size();
           const std::size_t at = std::min(fill.at, static_cast<std::size_t>(known->row));
-          insertRows(node, at, rows);
+          putRows(node, at, rows);
           fill.at = at + count;
         }
         fill.at = std::max(fill.at, static_cast<std::size_t>(known->row) + 1);
@@ -233,7 +244,7 @@ bool FolderModel::fillStep(qint64 budget_ms) {
     if (!rows.empty()) {
       const std::size_t count = rows.size();
       const std::size_t at = std::min(fill.at, node->children.size());
-      insertRows(node, at, rows);
+      putRows(node, at, rows);
       fill.at = at + count;
     }
     if (fill.next == fill.incoming.size()) finish(fill);
@@ -250,7 +261,7 @@ void FolderModel::finish(Fill& fill) {
     Node* c = node->children[static_cast<std::size_t>(row)].get();
     const bool hidden = Hidden(c->name) && !fill.with_hidden && c->name != fill.keep;
     if (c->seen || (!fill.whole && !hidden)) continue;
-    removeRow(node, row);
+    takeRow(node, row);
   }
   fill.shown.clear();  // its names went with the rows taken out
   node->fingerprint = fill.fingerprint;
@@ -262,7 +273,7 @@ void FolderModel::finish(Fill& fill) {
   if (on_filled_) on_filled_(node);
 }
 
-void FolderModel::removeRow(Node* node, int row) {
+void FolderModel::takeRow(Node* node, int row) {
   const bool shown = inTree(node);
   if (shown) beginRemoveRows(indexOf(node), row, row);
   std::unique_ptr<Node> gone = std::move(node->children[static_cast<std::size_t>(row)]);

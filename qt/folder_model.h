@@ -75,7 +75,10 @@ class FolderModel : public QAbstractItemModel {
   static std::string pathOf(const Node* node);
   // The subfolder `name` of `parent`, made (and shown) when not known yet.
   Node* child(Node* parent, std::string_view name);
-  // The known folder at `path` (absolute, clean), or null.
+  // The folders from "/" down to the one at `path` (absolute), each made
+  // (and shown) when not known yet.
+  std::vector<Node*> makePath(std::string_view path);
+  // The known folder at `path` (absolute), or null.
   Node* find(std::string_view path) const;
 
   // Hidden folders (names beginning with ".") are shown from the next fill
@@ -102,8 +105,8 @@ class FolderModel : public QAbstractItemModel {
  private:
   struct Fill;
   void finish(Fill& fill);
-  void insertRows(Node* node, std::size_t at, std::vector<std::unique_ptr<Node>>& rows);
-  void removeRow(Node* node, int row);
+  void putRows(Node* node, std::size_t at, std::vector<std::unique_ptr<Node>>& rows);
+  void takeRow(Node* node, int row);
   void dropNode(std::unique_ptr<Node> node, Node* from);
 
   QIcon folder_icon_;
