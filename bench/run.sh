@@ -38,7 +38,7 @@ fi
 # work on the machine falls on both alike.
 flags=(--benchmark_enable_random_interleaving=true ${BENCH_FLAGS:-})
 
-for name in listing slow_listing wine_listing adapt memory dialog; do
+for name in listing slow_listing wine_listing adapt memory dialog chooser; do
   program="$dir/${name}_bench"
   if [ ! -x "$program" ]; then
     echo "== $name: not built, skipped"
@@ -50,7 +50,7 @@ done
 
 echo
 echo "== Ratios to the floors ($(nproc) cores; medians):"
-for name in listing slow_listing wine_listing adapt memory dialog; do
+for name in listing slow_listing wine_listing adapt memory dialog chooser; do
   [ -f "$out/$name.txt" ] && sed -n '/^Ratios/,$p' "$out/$name.txt" | grep -v '^Ratios'
 done
 exit 0

@@ -1,21 +1,26 @@
-// The folder chooser behind "&Bläddra...": asked with a title and a start
-// folder, it gives back the folder the user confirmed.
+// The folder chooser of our own behind "&Bläddra...", for desktops that
+// offer none: asked with a title and a start folder, it gives back the
+// folder the user confirmed, as the bytes the system names it by.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QDialog>
-#include <QHash>
+#include <QIcon>
 #include <QString>
+#include <QTimer>
 
 #include "qt/folder_chooser.h"
+#include "qt/folder_model.h"
 
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 class QTreeView;
 class QWidget;
 
@@ -29,58 +34,89 @@ class QtFolderChooser : public FolderChooser {
 
 // A tree of the file system's folders, from "/" down, that never waits
 // for the file system on the window's thread: each folder's subfolders
-// are listed on a thread of their own when it is opened, and shown when
-// the listing has answered. The start folder and the folders above it
-// show at once, taken from its path, before anything has been read, so
-// the chooser opens and closes at once also on a share that has gone away;
-// a folder that a listing does not find is taken out again. "Välj" takes
-// the selected folder as it is: a folder that cannot be checked is taken
-// as chosen, and the read that follows reports what it finds.
+// are listed and ordered on a thread of their own each time it is opened,
+// and go into the tree a step at a time, so that the window answers
+// between steps whatever a folder holds. The start folder and the folders
+// above it show at once, taken from its path, before anything has been
+// read, so the chooser opens and closes at once also on a share that has
+// gone away; a folder that a whole listing does not find is taken out
+// again. "Välj" takes the selected folder as it is: a folder that cannot
+// be checked is taken as chosen, and the read that follows reports what
+// it finds. A path typed in the field is looked at on a thread of its own
+// before it is opened in the tree or chosen.
 //
-// Threads: the dialog belongs to the window's thread. Listing threads
-// touch only their own Listing and the Mailbox they share with it, and
-// are never waited for (folderListingsInFlight).
+// Keys: Alt+Up and Backspace (in the tree) go to the parent folder,
+// Ctrl+H shows and hides hidden folders, F5 reads the selected folder
+// again, Ctrl+L takes a typed path.
+//
+// Threads: the dialog belongs to the window's thread. Its threads touch
+// only what they were given and the Mailbox they share with it, and are
+// never waited for (folderListingsInFlight).
 class FolderDialog : public QDialog {
   Q_OBJECT
 
  public:
-  FolderDialog(const FolderRequest& request);
+  explicit FolderDialog(const FolderRequest& request);
   ~FolderDialog() override;
 
-  // The selected folder's path; empty when none is selected.
-  QString selectedFolder() const;
-  // The folder selected when "Välj" was pressed.
-  const QString& chosen() const { return chosen_; }
+  // The selected folder's bytes; empty when none is selected.
+  std::string selectedFolder() const;
+  // The folder chosen when the dialog was accepted.
+  const std::string& chosen() const { return chosen_; }
   void accept() override;
-  // Whether the listing of `path` has answered.
-  bool listed(const QString& path) const;
+  // Whether the folder at `path` has been read and all of it is in the
+  // tree.
+  bool listed(const std::string& path) const;
+  // Whether rows are still on their way into the tree.
+  bool filling() const { return model_->filling(); }
 
   QTreeView* tree() const { return tree_; }
   QLineEdit* folderField() const { return field_; }
+  QLabel* message() const { return message_; }
+  QListWidget* places() const { return places_; }
   QPushButton* chooseButton() const { return choose_; }
   QPushButton* cancelButton() const { return cancel_; }
 
-  struct Listing;
   struct Mailbox;
 
  private:
-  Q_INVOKABLE void onListed();
-  QStandardItem* addFolder(QStandardItem* parent, const QString& name, const QString& path);
-  void listFolder(QStandardItem* item);
-  void showListing(const Listing& listing);
+  using Node = FolderModel::Node;
+  Q_INVOKABLE void onPosted();
+  // Runs `work` on a thread of its own and then `done` with its outcome
+  // on the window's thread, if the dialog is still there.
+  bool startThread(std::function<std::function<void(FolderDialog&)>()> work);
+  void listFolder(Node* node);
+  void showListing(const std::string& path, FolderModel::Listed listed);
+  void fillStep();
+  void openFolders(Node* node);
+  void select(Node* node);
+  void showSelected();
+  void openPath(const std::string& path);
+  void takeTypedPath(bool choose);
+  void goToParent();
+  void toggleHidden();
+  void readAgain();
+  void addPlace(const QString& label, const std::string& path);
   void onSelectionChanged();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-  QStandardItemModel* model_ = nullptr;
+  FolderModel* model_ = nullptr;
   QTreeView* tree_ = nullptr;
+  QListWidget* places_ = nullptr;
   QLineEdit* field_ = nullptr;
+  QLabel* message_ = nullptr;
   QPushButton* choose_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  QHash<QString, QStandardItem*> items_;  // by path
-  QString chosen_;
+  QTimer fill_timer_;
+  QIcon folder_icon_;
+  Node* selected_ = nullptr;  // as the user left it; restored when rows come back
+  bool changing_ = false;     // the tree changes by the dialog's own hand
+  bool rows_above_selection_ = false;
+  std::string chosen_;
   std::shared_ptr<Mailbox> mailbox_;
 };
 
-// Listings of folder choosers that have not answered yet. After the
+// Threads of folder choosers that have not answered yet. After the
 // window has gone, a program with some left ends its process at once:
 // they only read.
 int folderListingsInFlight();

@@ -87,7 +87,8 @@ class Session:
         shutil.copytree(examples, drive)
         os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
         env = dict(os.environ, WINEPREFIX=prefix, HOME=self.tmp, QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=self.tmp)
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=self.tmp,
+                   VORANT_FOLDER_CHOOSER="own")
         env.pop("QT_ACCESSIBILITY", None)
         self.procs.append(subprocess.Popen([vorant], env=env))
         return drive
@@ -121,6 +122,81 @@ def walk(node, path, out):
         except Exception:  # a child that went away while read
             continue
         walk(child, f"{path}/{i}", out)
+
+
+CHOOSER_TITLE = "Öppna katalog med eSKD-filer som ska anpassas."
+
+
+def read_chooser(app, drive, check):
+    """The folder chooser, opened by Alt+B as a user opens it, read as a
+    reader reads it: its title said once, the tree and the field each by
+    one name of their own, no heading, rows with their level, the focus on
+    the start folder's row."""
+    import pyatspi
+
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Anpassa filer f"],
+                             capture_output=True, text=True, timeout=20).stdout.split()
+    if not windows:
+        check(False, "the main window can be found on the X screen")
+        return
+    subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], timeout=20)
+    subprocess.run(["xdotool", "key", "alt+b"], timeout=20)
+
+    def chooser_nodes():
+        nodes = []
+        walk(app, "vorant", nodes)
+        trees = [n for _, n in nodes if n.name == "Kataloger"]
+        if trees and trees[0].queryTable().nRows > 1:
+            return nodes
+        return None
+
+    nodes = wait_for(chooser_nodes, 30, 0.5)
+    if nodes is None:
+        check(False, "the folder chooser shows up on the bus with its tree")
+        return
+    showing = [(p, n) for p, n in nodes if n.getState().contains(pyatspi.STATE_SHOWING)]
+    titled = [n for _, n in showing if n.name == CHOOSER_TITLE]
+    check(len(titled) == 1 and titled[0].getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME,
+                                                       pyatspi.ROLE_WINDOW),
+          f"the chooser's title is said once, by the dialog ({len(titled)} nodes)")
+    trees = [n for _, n in showing if n.name == "Kataloger"]
+    check(len(trees) == 1, "one tree named 'Kataloger'")
+    fields = [n for _, n in showing if n.getRole() in (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT)
+              and n.name.startswith("Katalog")]
+    check(len(fields) == 1, f"one field named 'Katalog:' ({[n.name for n in fields]})")
+    if fields:
+        state = fields[0].getState()
+        read_only = getattr(pyatspi, "STATE_READ_ONLY", None)
+        check(state.contains(pyatspi.STATE_EDITABLE) and
+              (read_only is None or not state.contains(read_only)),
+              "the field can be typed in, and is not reported read-only")
+    if not trees:
+        return
+    tree = trees[0]
+    table = tree.queryTable()
+    header = table.getColumnHeader(0) if table.nColumns else None
+    header_name = header.name if header else ""
+    check(header is None or header_name in ("", "Kataloger"),
+          f"no heading of its own is said ({header_name!r})")
+    cells = [table.getAccessibleAt(r, 0) for r in range(table.nRows)]
+    start = os.path.basename(drive.rstrip("/"))
+    focused = [c for c in cells if c is not None and c.getState().contains(pyatspi.STATE_FOCUSED)]
+    check([c.name for c in focused] == [start],
+          f"the focus is on the start folder's row ({[c.name for c in focused]})")
+    levels = {}
+    for cell in cells:
+        if cell is None:
+            continue
+        attributes = dict(a.split(":", 1) for a in cell.getAttributes() if ":" in a)
+        levels[cell.name] = attributes.get("level")
+    # Qt's bridge says a row's level as its "level" attribute where it has
+    # one (Qt 6.4's has none); where it does, it must be right.
+    if any(level is not None for level in levels.values()):
+        check(levels.get("/") is not None and levels.get(start) is not None and
+              int(levels[start]) > int(levels["/"]),
+              f"rows say their level: '/' {levels.get('/')}, {start!r} {levels.get(start)}")
+    else:
+        print("note  this Qt's accessibility bridge reports no row levels", flush=True)
 
 
 def main():
@@ -253,6 +329,7 @@ def main():
         check(list(table.getSelectedRows()) == [1],
               f"the list reports row 1 selected: {list(table.getSelectedRows())}")
         check(controls >= 9, f"the walk met the dialog's controls ({controls} named nodes)")
+        read_chooser(app, drive, check)
     except TimeoutError as error:
         check(False, str(error))
     finally:
