@@ -162,14 +162,14 @@ void KeyOrder::give(QWindow* target, const Key& key) {
 }
 
 void KeyOrder::returnFocusAfter(QWidget* box) {
-  // Once the box has gone, the window it was over takes the focus back,
-  // unless another box still blocks it. Where a window manager already
-  // gave it back, asking again changes nothing.
-  const QPointer<QWidget> owner = box->parentWidget()->window();
-  QTimer::singleShot(0, this, [this, owner] {
-    if (owner && owner->isVisible() && !BoxOver(owner->windowHandle())) owner->activateWindow();
-    giveHeldKeys();
-  });
+  // The box has gone: the window it was over takes the focus back now,
+  // before anything else can ask for it, unless another box still blocks
+  // it. Where a window manager gives it back too, asking changes nothing.
+  QWidget* owner = box->parentWidget()->window();
+  if (owner->isVisible() && !BoxOver(owner->windowHandle())) owner->activateWindow();
+  if (!held_.empty()) {
+    QMetaObject::invokeMethod(this, &KeyOrder::giveHeldKeys, Qt::QueuedConnection);
+  }
 }
 
 }  // namespace qt

@@ -107,7 +107,7 @@ start() {  # start WHAT PROGRAM
     "HOME=$work/home" "$2" >"$work/vorant.log" 2>&1 &
   vorant_pid=$!
   await_windows 1 || fail "$1: no window within 10 s"
-  sleep 1  # the list is read
+  sleep 1.5  # the list is read
   type_keys 20 Tab Tab Tab Down  # the "FEL" row
   sleep 0.3
 }

@@ -62,7 +62,7 @@ start() {  # start WHAT PROGRAM
   # The pointer away from every window: the keys reach the window that has
   # the focus, not the one under the pointer.
   xdotool mousemove 1279 1023
-  sleep 1  # the list is read
+  sleep 1.5  # the list is read
   xdotool key --delay 20 Tab Tab Tab Down  # the "FEL" row
 }
 
