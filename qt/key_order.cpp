@@ -25,8 +25,28 @@ QWindow* BoxOver(QWindow* window) {
   if (!window || !box || box == window || box->isAncestorOf(window, QWindow::IncludeTransients)) {
     return nullptr;
   }
-  if (window->type() == Qt::Popup || window->type() == Qt::ToolTip) return nullptr;
+  if ((window->type() == Qt::Popup || window->type() == Qt::ToolTip) && window->isVisible()) {
+    return nullptr;
+  }
   return box;
+}
+
+// Where a key goes that was not addressed to a shown window on top: to the
+// modal window on top (a box, or the dialog itself), else to the window
+// that has the focus.
+QWindow* TopWindow() {
+  if (QWindow* modal = QGuiApplication::modalWindow()) return modal;
+  QWindow* focus = QGuiApplication::focusWindow();
+  return focus && focus->isVisible() ? focus : nullptr;
+}
+
+// Whether a key addressed to `window` belongs elsewhere: the window is
+// under a box, or it has just gone (a box or a menu that closed while the
+// system still sent its keys there).
+bool Misaddressed(QWindow* window) {
+  if (!window) return false;
+  if (!window->isVisible()) return TopWindow() != nullptr;
+  return BoxOver(window) != nullptr;
 }
 
 }  // namespace
@@ -62,9 +82,9 @@ bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ShortcutOverride: {
       // Qt asks the window whether it takes a key itself before it looks
-      // for a shortcut. A key for a window under a box is taken here, and
-      // no shortcut of that window acts on it.
-      if (!BoxOver(WindowOf(watched))) break;
+      // for a shortcut. A key for a window under a box, or for one that has
+      // gone, is taken here, and no shortcut of that window acts on it.
+      if (!Misaddressed(WindowOf(watched))) break;
       auto* key = static_cast<QKeyEvent*>(event);
       key->accept();
       take(*key);
@@ -75,7 +95,7 @@ bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Close:
       // The key itself, taken above, and a close asked for by the system
       // do not reach a window under a box.
-      if (watched->isWindowType() && event->spontaneous() && BoxOver(WindowOf(watched))) {
+      if (watched->isWindowType() && event->spontaneous() && Misaddressed(WindowOf(watched))) {
         event->ignore();
         return true;
       }
@@ -128,8 +148,7 @@ void KeyOrder::giveHeldKeys() {
   // Each key goes to what is on top when its turn comes: a key may close
   // the box or open another, and the keys behind it follow.
   while (!held_.empty()) {
-    QWindow* target = QGuiApplication::modalWindow();
-    if (!target) target = QGuiApplication::focusWindow();
+    QWindow* target = TopWindow();
     if (!target) {
       held_.clear();
       return;

@@ -14,7 +14,8 @@
 //   Qt still shows them (the shortcut override it sends before the drop),
 //   and go to the box on top in order, once it has the focus; keys that
 //   waited while a copy was written or while the window's thread was busy
-//   take the same way.
+//   take the same way. So do keys still addressed to a box or a menu that
+//   has just closed: they go to what is on top then.
 // - When a box closes, X without a window manager gives the focus to the
 //   root window, and the next key reaches no window of ours. Here the
 //   window under the box asks for the focus back.
