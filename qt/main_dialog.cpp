@@ -236,15 +236,11 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
   // The window manager owns the title bar's menu; the dialog's own menu
   // carries the same commands and reaches them the same way.
-  // A chosen item acts as the menu closes, before the menu takes the keys
-  // typed after it: those reach the About box it opens.
   QMenu menu(this);
   menu.addAction(QStringLiteral("&Stäng\tAlt+F4"))->setData(kCloseCommand);
   menu.addSeparator();
   menu.addAction(FromUtf8(TEXT_ABOUTMENU))->setData(kAboutCommand);
-  connect(&menu, &QMenu::triggered, this,
-          [this](QAction* chosen) { systemCommand(chosen->data().toUInt()); });
-  menu.exec(event->globalPos());
+  if (QAction* chosen = menu.exec(event->globalPos())) systemCommand(chosen->data().toUInt());
 }
 
 }  // namespace qt

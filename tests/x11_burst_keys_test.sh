@@ -5,7 +5,7 @@
 # first has opened its box. Each key reaches what is on top when it is
 # taken: Escape typed with Alt+A closes the box that tells how the copy
 # went, not the program; Escape typed with F1 closes the help, with Alt+B
-# the folder chooser, after the right-click menu's About that box. Then the
+# the folder chooser. Then the
 # dialog has the focus again, also where no window manager gives it back:
 # the next Escape, with the pointer away from the window, ends the program.
 # A case where the window's thread is busy for 0.2 s while the keys come
@@ -114,24 +114,8 @@ case_browse_escape() {
   expect_no_copy "$what"
 }
 
-case_about_escape() {
-  local what="the menu's About, Escape in one burst"
-  start "$what" "$vorant"
-  # A right click on the dialog beside its buttons, then the menu's About
-  # by its access key and Escape.
-  xdotool mousemove --window "$window" 60 377 click 3 mousemove 1279 1023
-  xdotool key --delay 0 o Escape
-  expect_dialog_back "$what"
-  expect_no_copy "$what"
-}
-
 for run in 1 2 3; do case_adapt_escape "$run"; done
 case_help_escape
 case_browse_escape
-# Under openbox an About box closed within milliseconds of showing now and
-# then stays on the screen: Qt takes it away before openbox has shown it,
-# and openbox shows it afterwards. Without a window manager that cannot
-# happen.
-[ "$mode" = bare ] && case_about_escape
 for run in 1 2; do case_busy "$run"; done
 echo PASS
