@@ -55,6 +55,14 @@ else
   as_user() { "$@"; }
 fi
 chmod 700 "$work"
+# The programs as copies of the test's own: the build may lie where that
+# user cannot reach (a clone in root's home).
+mkdir "$work/bin"
+cp "$vorant" "$vorant_busy" "$virtual_keyboard" "$work/bin/"
+vorant="$work/bin/$(basename "$vorant")"
+vorant_busy="$work/bin/$(basename "$vorant_busy")"
+virtual_keyboard="$work/bin/$(basename "$virtual_keyboard")"
+[ -n "${user:-}" ] && chown -R "$user:" "$work/bin"
 run="$work/run"
 as_user mkdir -m 700 "$run"
 mkdir -p "$shots"
