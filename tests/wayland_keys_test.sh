@@ -49,10 +49,13 @@ if [ "$(id -u)" -eq 0 ]; then
   user=vorant-wayland
   id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
   chown "$user:" "$work"
-  # setpriv runs the program itself, so that $! is its process.
   as_user() { setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; }
+  # For `start_as_user PROGRAM... &`: the background subshell becomes the
+  # program, so that $! is the program's own process.
+  start_as_user() { exec setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; }
 else
   as_user() { "$@"; }
+  start_as_user() { exec "$@"; }
 fi
 chmod 700 "$work"
 # The programs as copies of the test's own: the build may lie where that
@@ -73,7 +76,7 @@ exec echo "\$DISPLAY" >$work/x-display
 CONFIG
 compositor_env=(env -i "PATH=$PATH" "HOME=$work" "XDG_RUNTIME_DIR=$run" LC_ALL=C.UTF-8
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman)
-as_user "${compositor_env[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+start_as_user "${compositor_env[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
 sway_pid=$!
 for _ in $(seq 100); do
   [ -e "$work/x-display" ] && compgen -G "$run/sway-ipc.*.sock" >/dev/null && break
@@ -82,11 +85,14 @@ done
 [ -e "$work/x-display" ] || fail "sway did not start"
 swaysock="$(compgen -G "$run/sway-ipc.*.sock" | head -1)"
 wayland="$(cd "$run" && compgen -G 'wayland-*' | grep -v lock | head -1)"
-session_env=("${compositor_env[@]}" "SWAYSOCK=$swaysock" "WAYLAND_DISPLAY=$wayland")
+# No session bus: Qt would start one of its own for each program and leave
+# it running.
+session_env=("${compositor_env[@]}" "SWAYSOCK=$swaysock" "WAYLAND_DISPLAY=$wayland"
+  DBUS_SESSION_BUS_ADDRESS=disabled:)
 
 mkfifo "$work/keys" "$work/busy"
 chmod 666 "$work/keys" "$work/busy"
-as_user "${session_env[@]}" "$virtual_keyboard" <"$work/keys" >"$work/keyboard.log" 2>&1 &
+start_as_user "${session_env[@]}" "$virtual_keyboard" <"$work/keys" >"$work/keyboard.log" 2>&1 &
 keyboard_pid=$!
 exec 3>"$work/keys"
 type_keys() { echo "$*" >&3; }  # type_keys DELAY KEY...
@@ -111,7 +117,7 @@ await_windows() {  # await_windows COUNT: within 10 s
 start() {  # start WHAT PROGRAM
   local platform=(QT_QPA_PLATFORM=wayland)
   [ "$mode" = xwayland ] && platform=(QT_QPA_PLATFORM=xcb "DISPLAY=$(cat "$work/x-display")")
-  as_user "${session_env[@]}" "${platform[@]}" "VORANT_BUSY_FIFO=$work/busy" "WINEPREFIX=$prefix" \
+  start_as_user "${session_env[@]}" "${platform[@]}" "VORANT_BUSY_FIFO=$work/busy" "WINEPREFIX=$prefix" \
     "HOME=$work/home" "$2" >"$work/vorant.log" 2>&1 &
   vorant_pid=$!
   await_windows 1 || fail "$1: no window within 10 s"

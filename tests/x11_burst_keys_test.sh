@@ -49,8 +49,9 @@ await_windows() {  # await_windows TITLE COUNT: within 10 s
 }
 
 start() {  # start WHAT PROGRAM
-  VORANT_BUSY_FIFO="$work/busy" WINEPREFIX="$prefix" HOME="$work/home" QT_QPA_PLATFORM=xcb \
-    "$2" >"$work/vorant.log" 2>&1 &
+  # No session bus: Qt would start one of its own and leave it running.
+  DBUS_SESSION_BUS_ADDRESS=disabled: VORANT_BUSY_FIFO="$work/busy" WINEPREFIX="$prefix" \
+    HOME="$work/home" QT_QPA_PLATFORM=xcb "$2" >"$work/vorant.log" 2>&1 &
   vorant_pid=$!
   window="$(timeout 10 xdotool search --sync --onlyvisible --pid "$vorant_pid" --name "$main_title" |
     head -1)" || fail "$1: no window within 10 s"
