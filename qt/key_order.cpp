@@ -1,5 +1,7 @@
 #include "qt/key_order.h"
 
+// Qt's own record of whether a box blocks a window: Qt has no public way
+// to leave a window open to keys while the box over it waits for the focus.
 #include <QtGui/private/qwindow_p.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
