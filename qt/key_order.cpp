@@ -131,9 +131,10 @@ void KeyOrder::awaitFocusOf(QWindow* box) {
 
 bool KeyOrder::stillWaiting() {
   QWindow* box = awaited_;
-  if (box && box->isVisible() && QGuiApplication::focusWindow() != box &&
-      !waiting_.hasExpired(kFocusPatienceMs)) {
-    return true;
+  if (box && box->isVisible() && QGuiApplication::focusWindow() != box) {
+    if (!waiting_.hasExpired(kFocusPatienceMs)) return true;
+    // The keys go to it unfocused, this time and every time after.
+    unfocused_ = box;
   }
   awaited_.clear();
   // The box has the focus (or is gone, or the system gave it no focus in
@@ -155,7 +156,7 @@ void KeyOrder::giveHeldKeys() {
       held_.clear();
       return;
     }
-    if (QGuiApplication::focusWindow() != target) {
+    if (QGuiApplication::focusWindow() != target && target != unfocused_) {
       // The system has not yet given the box the focus: a key given now
       // would reach the box's controls while its access keys do not act
       // yet.

@@ -73,6 +73,8 @@ class KeyOrder : public QObject {
   // The box the held keys wait for, and since when.
   QPointer<QWindow> awaited_;
   QElapsedTimer waiting_;
+  // The last box that did not get the focus in time.
+  QPointer<QWindow> unfocused_;
   // The windows left open to keys until the awaited box has the focus.
   std::vector<QPointer<QWindow>> open_;
 };

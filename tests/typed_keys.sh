@@ -7,6 +7,8 @@
 #   expect_copy WHAT         Anpassad_<file> is there, byte for byte what
 #                            vorant-cli adapt writes, and is removed again
 #   expect_no_copy WHAT
+#   await_copy               until the copy is there, 10 s at most: the box
+#                            that tells of it opens only then
 #
 # The caller defines `fail` and `cli` (vorant-cli).
 source_file=moms_201412_556677-8899.xml
@@ -34,6 +36,11 @@ expect_copy() {
   [ -f "$copy" ] || fail "$1: no copy"
   cmp -s "$copy" "$expected" || fail "$1: the copy differs from vorant-cli's"
   rm -f "$copy"
+}
+
+await_copy() {
+  for _ in $(seq 100); do [ -f "$eskd/Anpassad_$source_file" ] && return 0; sleep 0.1; done
+  return 0
 }
 
 expect_no_copy() {

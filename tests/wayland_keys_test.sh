@@ -144,6 +144,7 @@ case_adapt_escape() {  # case_adapt_escape DELAY RUN
   local what="Alt+A, Escape $1 ms later, run $2"
   start "$what" "$vorant"
   type_keys "$1" alt+a Escape
+  await_copy
   expect_dialog_back "$what" "$mode-adapt-$1ms-$2"
   expect_copy "$what"
 }
@@ -154,6 +155,7 @@ case_busy() {
   printf x >"$work/busy"
   sleep 0.05
   type_keys 20 alt+a Escape
+  await_copy
   expect_dialog_back "$what" "$mode-busy-$1"
   expect_copy "$what"
 }

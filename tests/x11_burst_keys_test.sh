@@ -42,6 +42,7 @@ start_x_server "$work" 1280x1024
 make_prefix "$work"
 mkfifo "$work/busy"
 
+# The program's windows that show, of that title ("." for every one).
 windows() { xdotool search --all --onlyvisible --pid "$vorant_pid" --name "$1" 2>/dev/null | wc -l; }
 await_windows() {  # await_windows TITLE COUNT: within 10 s
   for _ in $(seq 100); do [ "$(windows "$1")" = "$2" ] && return 0; sleep 0.1; done
@@ -71,9 +72,9 @@ start() {  # start WHAT PROGRAM
 # reaches the dialog and ends the program.
 expect_dialog_back() {
   sleep 1  # the box opens and closes
-  await_windows "$main_title" 1 || fail "$1: the box stayed open"
+  await_windows . 1 || fail "$1: the box stayed open"
   kill -0 "$vorant_pid" 2>/dev/null || fail "$1: the program ended"
-  [ "$(windows "$main_title")" = 1 ] || fail "$1: the box stayed, or the window went"
+  [ "$(windows "$main_title")" = 1 ] || fail "$1: the window went"
   xdotool key Escape
   for _ in $(seq 50); do kill -0 "$vorant_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$vorant_pid" 2>/dev/null && fail "$1: the dialog did not get the focus back"
@@ -85,6 +86,7 @@ case_adapt_escape() {
   local what="Alt+A Escape in one burst, run $1"
   start "$what" "$vorant"
   xdotool key --delay 0 alt+a Escape
+  await_copy
   expect_dialog_back "$what"
   expect_copy "$what"
 }
@@ -103,6 +105,7 @@ case_busy() {
   printf x >"$work/busy"
   sleep 0.05
   xdotool key --delay 20 alt+a Escape
+  await_copy
   expect_dialog_back "$what"
   expect_copy "$what"
 }
