@@ -1,19 +1,61 @@
 #include "qt/key_order.h"
 
+// Qt's own record of whether a box blocks a window: Qt has no public way
+// to leave a window open to keys while the box over it waits for the focus.
+#include <QtGui/private/qwindow_p.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 namespace qt {
+namespace {
+
+QWindow* WindowOf(QObject* object) {
+  if (object->isWindowType()) return static_cast<QWindow*>(object);
+  if (object->isWidgetType()) return static_cast<QWidget*>(object)->window()->windowHandle();
+  return nullptr;
+}
+
+// The modal box that keeps input from `window`, if any: the one on top,
+// unless `window` is that box, belongs to it, or is a popup.
+QWindow* BoxOver(QWindow* window) {
+  QWindow* box = QGuiApplication::modalWindow();
+  if (!window || !box || box == window || box->isAncestorOf(window, QWindow::IncludeTransients)) {
+    return nullptr;
+  }
+  if ((window->type() == Qt::Popup || window->type() == Qt::ToolTip) && window->isVisible()) {
+    return nullptr;
+  }
+  return box;
+}
+
+// Where a key goes that was not addressed to a shown window on top: to the
+// modal window on top (a box, or the dialog itself), else to the window
+// that has the focus.
+QWindow* TopWindow() {
+  if (QWindow* modal = QGuiApplication::modalWindow()) return modal;
+  QWindow* focus = QGuiApplication::focusWindow();
+  return focus && focus->isVisible() ? focus : nullptr;
+}
+
+// Whether a key addressed to `window` belongs elsewhere: the window is
+// under a box, or it has just gone (a box or a menu that closed while the
+// system still sent its keys there).
+bool Misaddressed(QWindow* window) {
+  if (!window) return false;
+  if (!window->isVisible()) return TopWindow() != nullptr;
+  return BoxOver(window) != nullptr;
+}
+
+}  // namespace
 
 KeyOrder::KeyOrder(QObject* parent) : QObject(parent) {
   QCoreApplication::instance()->installEventFilter(this);
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &KeyOrder::giveHeldKeys);
 }
 
 bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
@@ -29,14 +71,43 @@ bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::WindowBlocked: {
-      // A box has just been shown over this window, and is not yet mapped:
-      // the wait for its focus begins once the box's own loop runs, before
-      // that loop takes any input.
+      // A box has just been shown over this window and has not the focus
+      // yet: keys still come addressed to this window, and Qt would drop
+      // them. The window stays open to them until the box has the focus.
+      auto* window = qobject_cast<QWindow*>(watched);
+      QWindow* box = QGuiApplication::modalWindow();
+      if (!window || !box || QGuiApplication::focusWindow() == box) break;
+      QWindowPrivate::get(window)->blockedByModalWindow = false;
+      open_.push_back(window);
+      awaitFocusOf(box);
+      break;
+    }
+    case QEvent::ShortcutOverride: {
+      // Qt asks the window whether it takes a key itself before it looks
+      // for a shortcut. A key for a window under a box, or for one that has
+      // gone, is taken here, and no shortcut of that window acts on it.
+      if (!Misaddressed(WindowOf(watched))) break;
+      auto* key = static_cast<QKeyEvent*>(event);
+      key->accept();
+      take(*key);
+      return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Close:
+      // The key itself, taken above, and a close asked for by the system
+      // do not reach a window under a box.
+      if (watched->isWindowType() && event->spontaneous() && Misaddressed(WindowOf(watched))) {
+        event->ignore();
+        return true;
+      }
+      break;
+    case QEvent::Hide: {
       auto* widget = qobject_cast<QWidget*>(watched);
-      if (!widget || !widget->isWindow() || holding_) break;
-      holding_ = true;
-      QMetaObject::invokeMethod(
-          this, [this] { holdInputUntilTheBoxHasFocus(); }, Qt::QueuedConnection);
+      if (!event->spontaneous() && widget && widget->isWindow() && widget->isModal() &&
+          widget->parentWidget()) {
+        returnFocusAfter(widget);
+      }
       break;
     }
     default: break;
@@ -44,23 +115,83 @@ bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void KeyOrder::holdInputUntilTheBoxHasFocus() {
-  const QPointer<QWindow> box = QGuiApplication::modalWindow();
+void KeyOrder::take(const QKeyEvent& event) {
+  held_.push_back(Key{event.key(), event.modifiers(), event.nativeScanCode(),
+                      event.nativeVirtualKey(), event.nativeModifiers(), event.text(),
+                      event.isAutoRepeat(), static_cast<ushort>(event.count())});
+  giveHeldKeys();
+}
+
+void KeyOrder::awaitFocusOf(QWindow* box) {
+  if (awaited_ == box) return;
+  awaited_ = box;
+  waiting_.start();
+  QTimer::singleShot(kFocusPatienceMs, this, &KeyOrder::giveHeldKeys);
+}
+
+bool KeyOrder::stillWaiting() {
+  QWindow* box = awaited_;
   if (box && box->isVisible() && QGuiApplication::focusWindow() != box) {
-    // Painting, the window manager's answers and posted work go on; keys
-    // and clicks stay queued.
-    QEventLoop loop;
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, &loop, [&](QWindow* focus) {
-      if (focus == box) loop.quit();
-    });
-    connect(box, &QWindow::visibleChanged, &loop, [&](bool visible) {
-      if (!visible) loop.quit();
-    });
-    connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kFocusPatienceMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!waiting_.hasExpired(kFocusPatienceMs)) return true;
+    // The keys go to it unfocused, this time and every time after.
+    unfocused_ = box;
   }
-  holding_ = false;
+  awaited_.clear();
+  // The box has the focus (or is gone, or the system gave it no focus in
+  // time): the windows under it take no input from now on.
+  for (const QPointer<QWindow>& window : open_) {
+    if (window && BoxOver(window)) QWindowPrivate::get(window)->blockedByModalWindow = true;
+  }
+  open_.clear();
+  return false;
+}
+
+void KeyOrder::giveHeldKeys() {
+  if (stillWaiting()) return;
+  // Each key goes to what is on top when its turn comes: a key may close
+  // the box or open another, and the keys behind it follow.
+  while (!held_.empty()) {
+    QWindow* target = TopWindow();
+    if (!target) {
+      held_.clear();
+      return;
+    }
+    if (QGuiApplication::focusWindow() != target && target != unfocused_) {
+      // The system has not yet given the box the focus: a key given now
+      // would reach the box's controls while its access keys do not act
+      // yet.
+      awaitFocusOf(target);
+      if (stillWaiting()) return;
+    }
+    const Key key = held_.front();
+    held_.pop_front();
+    give(target, key);
+  }
+}
+
+void KeyOrder::give(QWindow* target, const Key& key) {
+  // The window passes the key to its focused control through that
+  // window's shortcuts, as it passes a key of the system's. The release
+  // the system sent was addressed to the blocked window and lost with it.
+  const QPointer<QWindow> window = target;
+  QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.scan_code, key.virtual_key,
+                  key.native_modifiers, key.text, key.autorepeat, key.count);
+  QCoreApplication::sendEvent(window, &press);
+  if (!window) return;
+  QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.scan_code, key.virtual_key,
+                    key.native_modifiers, key.text, key.autorepeat, key.count);
+  QCoreApplication::sendEvent(window, &release);
+}
+
+void KeyOrder::returnFocusAfter(QWidget* box) {
+  // The box has gone: the window it was over takes the focus back now,
+  // before anything else can ask for it, unless another box still blocks
+  // it. Where a window manager gives it back too, asking changes nothing.
+  QWidget* owner = box->parentWidget()->window();
+  if (owner->isVisible() && !BoxOver(owner->windowHandle())) owner->activateWindow();
+  if (!held_.empty()) {
+    QMetaObject::invokeMethod(this, &KeyOrder::giveHeldKeys, Qt::QueuedConnection);
+  }
 }
 
 }  // namespace qt

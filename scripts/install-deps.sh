@@ -48,8 +48,9 @@ packages_of() {
     # Qt's SVG icon engine draws the program's icon from its SVG at every
     # screen scale: it comes with libqt6svg6 up to Qt 6.4 (Debian 12) and
     # in qt6-svg-plugins from Qt 6.6 on (Debian 13).
-    printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n \
-      libqt6svg6
+    # qt6-base-private-dev: whether a box blocks a window (qt/key_order.cpp).
+    printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev \
+      qt6-translations-l10n libqt6svg6
     if has_package qt6-svg-plugins; then echo qt6-svg-plugins; fi
     ;;
   test)
@@ -70,6 +71,12 @@ packages_of() {
       fuse3 libfuse3-dev bindfs locales xvfb openbox xdotool \
       dbus-x11 at-spi2-core python3-pyatspi imagemagick graphviz \
       dbus-daemon python3-dbus python3-gi
+    # A Wayland compositor with its own Xwayland, Qt's Wayland plugin, the
+    # screenshots of grim, and what the test's own virtual keyboard is
+    # built from.
+    printf '%s
+' sway xwayland grim qt6-wayland libwayland-dev libwayland-bin \
+      wayland-protocols libxkbcommon-dev
     ;;
   windows)
     printf '%s\n' "${base[@]}"
