@@ -3,6 +3,9 @@
 // Qt's own record of whether a box blocks a window: Qt has no public way
 // to leave a window open to keys while the box over it waits for the focus.
 #include <QtGui/private/qwindow_p.h>
+
+#include <cstring>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -51,6 +54,16 @@ bool Misaddressed(QWindow* window) {
   return BoxOver(window) != nullptr;
 }
 
+// Whether Qt's own record of a blocked window may be touched: only in the
+// very Qt this program was built with, since its layout changes from one
+// release to the next (a package built on one release runs on later ones
+// too). With another Qt, keys that come before a box has the focus take
+// Qt's own way.
+bool MayOpenBlockedWindows() {
+  static const bool same = std::strcmp(qVersion(), QT_VERSION_STR) == 0;
+  return same;
+}
+
 }  // namespace
 
 KeyOrder::KeyOrder(QObject* parent) : QObject(parent) {
@@ -77,6 +90,7 @@ bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
       auto* window = qobject_cast<QWindow*>(watched);
       QWindow* box = QGuiApplication::modalWindow();
       if (!window || !box || QGuiApplication::focusWindow() == box) break;
+      if (!MayOpenBlockedWindows()) break;
       QWindowPrivate::get(window)->blockedByModalWindow = false;
       open_.push_back(window);
       awaitFocusOf(box);

@@ -74,8 +74,7 @@ packages_of() {
     # A Wayland compositor with its own Xwayland, Qt's Wayland plugin, the
     # screenshots of grim, and what the test's own virtual keyboard is
     # built from.
-    printf '%s
-' sway xwayland grim qt6-wayland libwayland-dev libwayland-bin \
+    printf '%s\n' sway xwayland grim qt6-wayland libwayland-dev libwayland-bin \
       wayland-protocols libxkbcommon-dev
     ;;
   windows)
