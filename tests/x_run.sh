@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Runs PROGRAM on an X screen of its own (tests/x_screen.sh), without a
-# window manager that could take a key first, and ends with its exit code.
+# window manager that could take a key first, and ends with its exit code;
+# with --window-manager, under openbox, as a user's desktop shows windows.
 #
-#   tests/x_run.sh SIZE PROGRAM [ARG...]   e.g. tests/x_run.sh 1280x1024 ./qt_file_list_test
+#   tests/x_run.sh [--window-manager] SIZE PROGRAM [ARG...]
+#   e.g. tests/x_run.sh 1280x1024 ./qt_file_list_test
 set -euo pipefail
 
+start=start_x_server
+if [ "${1:-}" = --window-manager ]; then
+  start=start_x_screen
+  shift
+fi
 size="$1"
 shift
 . "$(dirname "$0")/x_screen.sh"
@@ -21,7 +28,7 @@ fail() {
   exit 1
 }
 
-start_x_server "$work" "$size"
+"$start" "$work" "$size"
 status=0
 "$@" || status=$?
 exit "$status"
