@@ -250,6 +250,17 @@ start_menu_all="$(win_env ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs
 start_menu_user="$(win_env APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs"
 uninst='Software\Microsoft\Windows\CurrentVersion\Uninstall\VORANT'
 
+# Whether KEY is in the registry. Now and then a Wine program ends without
+# doing anything, and `reg query` then fails as if the key were missing:
+# a key is taken as missing only when three queries in a row say so.
+key_exists() { # KEY
+  local try
+  for try in 1 2 3; do
+    wine_quiet reg query "$1" >/dev/null && return 0
+  done
+  return 1
+}
+
 reg_value() { # KEY NAME
   wine_quiet reg query "$1" /v "$2" | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
@@ -289,7 +300,7 @@ install_checked() {
   # The other kind's entry may only be there if it was before.
   local other=HKCU other_before=no
   [ "$hive" = HKCU ] && other=HKLM
-  wine_quiet reg query "$other\\$uninst" >/dev/null && other_before=yes
+  key_exists "$other\\$uninst" && other_before=yes
 
   step "wine ${setup##*/} $* (into $dir, uninstall entry under $hive)"
   wine_quiet "$(winepath -w "$setup")" "$@" || fail "the installer failed: $?"
