@@ -14,6 +14,8 @@
 # packages are the ones installed. The signing password must never show in
 # this run's output.
 set -euo pipefail
+# A step that ends the script under set -e says which one it was.
+trap 'echo "test-package: line $LINENO: \"$BASH_COMMAND\" failed" >&2' ERR
 cd "$(dirname "$0")/.."
 
 if [ -z "${VORANT_TEST_PACKAGE_CERTS:-}" ]; then
@@ -242,6 +244,20 @@ WINEPREFIX=$(mktemp -d)
 trap 'cleanup; wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 # Wine's own messages (such as the missing 32-bit part) would drown ours.
 wine_quiet() { wine "$@" 2>>"$WINEPREFIX/wine.log"; }
+# A Wine program now and then ends at once without output; winepath, whose
+# answer every later step builds on, is asked again then, and a path it
+# never gives is named.
+winepath() {
+  local try out
+  for try in 1 2 3; do
+    if out=$(command winepath "$@" 2>>"$WINEPREFIX/wine.log") && [ -n "$out" ]; then
+      printf '%s\n' "$out"
+      return 0
+    fi
+  done
+  echo "test-package: winepath $* gave no path" >&2
+  return 1
+}
 wineboot -i 2>>"$WINEPREFIX/wine.log"
 win_env() { wine_quiet cmd /c echo "%$1%" | tr -d '\r'; }
 programs_all=$(win_env ProgramFiles)
