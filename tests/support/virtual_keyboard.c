@@ -93,7 +93,7 @@ static const struct modifier modifiers[] = {
     {"shift+", "Shift_L", XKB_MOD_NAME_SHIFT},
 };
 
-static int type_key(const char* spec) {
+static int type_key(const char* name) {
   int held[3];
   int count = 0;
   uint32_t mask = 0;
@@ -101,7 +101,7 @@ static int type_key(const char* spec) {
     size_t i;
     for (i = 0; i < sizeof modifiers / sizeof modifiers[0]; ++i) {
       const size_t n = strlen(modifiers[i].prefix);
-      if (strncmp(spec, modifiers[i].prefix, n) == 0) break;
+      if (strncmp(name, modifiers[i].prefix, n) == 0) break;
     }
     if (i == sizeof modifiers / sizeof modifiers[0]) break;
     const int code = code_of(xkb_keysym_from_name(modifiers[i].key, 0));
@@ -110,9 +110,9 @@ static int type_key(const char* spec) {
     held[count++] = code;
     mask |= 1u << xkb_keymap_mod_get_index(keymap, modifiers[i].name);
     set_modifiers(mask);
-    spec += strlen(modifiers[i].prefix);
+    name += strlen(modifiers[i].prefix);
   }
-  const int code = code_of(xkb_keysym_from_name(spec, XKB_KEYSYM_CASE_INSENSITIVE));
+  const int code = code_of(xkb_keysym_from_name(name, XKB_KEYSYM_CASE_INSENSITIVE));
   if (code < 0) return -1;
   press(code, 1);
   press(code, 0);
