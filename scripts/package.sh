@@ -90,4 +90,4 @@ done
 # The checksums beside the packages, for `sha256sum -c SHA256SUMS` in the
 # folder they are downloaded to.
 (cd "$out" && sha256sum "${packages[@]}" >SHA256SUMS)
-echo "Kontrollsummor: $out/SHA256SUMS"
+echo "Checksums: $out/SHA256SUMS"
