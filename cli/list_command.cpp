@@ -4,6 +4,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "dialog/columns.h"
 #include "eskd/listing.h"
 #include "text/windows1252.h"
 
@@ -61,17 +62,16 @@ int ListCommand(const std::vector<std::string>& args) {
     Complain("kan inte läsa mappen: " + Failure(problems.folder));
     return kExitFailed;
   }
+  // The fields of the list's columns, in their order, as bytes: a script
+  // gets a name exactly as it stands on disk, however the dialogs show it.
   Output& out = Out();
-  auto field = [&out](const std::string& cell) { return Shown(EscapeField(cell), out); };
   std::string line;
   for (const eskd::FileRow& row : rows) {
-    line = field(row.name);
-    line += '\t';
-    line += field(row.org_number);
-    line += '\t';
-    line += field(row.period);
-    line += '\t';
-    line += row.status;
+    line.clear();
+    for (std::size_t column = 0; column < dialog::kColumns.size(); ++column) {
+      if (column > 0) line += '\t';
+      line += Shown(EscapeField(row.*dialog::kColumns[column].field), out);
+    }
     line += '\n';
     out.Write(line);
   }

@@ -1,15 +1,16 @@
 // What the main dialog decides, whichever toolkit draws it, as plain
-// functions and constants: the caption, the list's columns, the chooser's
-// title, the filter as bytes and the message an adaptation leads to. The
-// folder it starts in is config::DefaultFolder, as for vorant-cli. dialog/sequence.h puts them in
+// functions and constants: the caption, the chooser's title, the filter as
+// bytes and the message an adaptation leads to; the list's columns and the
+// text of each cell are dialog/columns.h's. The folder it starts in is
+// config::DefaultFolder, as for vorant-cli. dialog/sequence.h puts them in
 // order over time.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "dialog/columns.h"
 #include "dialog/templates.h"
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
@@ -18,25 +19,6 @@ namespace dialog {
 
 // The caption of the main window and of every message box.
 inline constexpr std::string_view kCaption = MAIN_CAPTION;
-
-// How a cell's bytes become text on the screen: a file name as the system
-// decodes file names, text from inside a file as Windows-1252.
-enum class CellText { kFileName, kWindows1252 };
-
-// The list's columns, in order: heading (UTF-8), width in pixels of a
-// 96-DPI screen, and the field of the row the column shows.
-struct Column {
-  std::string_view heading;
-  int width;
-  std::string eskd::FileRow::*cell;
-  CellText text;
-};
-inline constexpr std::array<Column, 4> kColumns = {{
-    {"Filnamn", 280, &eskd::FileRow::name, CellText::kFileName},
-    {"Org.nr.", 80, &eskd::FileRow::org_number, CellText::kWindows1252},
-    {"Period", 50, &eskd::FileRow::period, CellText::kWindows1252},
-    {"Status", 75, &eskd::FileRow::status, CellText::kWindows1252},
-}};
 
 // The folder chooser's title; it opens at the current folder.
 inline constexpr std::string_view kBrowseTitle = "Öppna katalog med eSKD-filer som ska anpassas.";

@@ -79,63 +79,29 @@ Sequence::~Sequence() {
 
 int ThreadsInFlight() { return threads_in_flight.load(); }
 
-// The table in sequence.h: its last column first, then row by row. The
-// state changes before the view is told, so that the view, asking, finds
-// the state it is told of.
+// The one place where the list's state changes: kListMoves says to which
+// state, and what is done once it is there.
 void Sequence::Move(Event event, Job* ended) {
-  if (event == Event::kClose) {
-    state_ = State::kClosed;
-    if (read_) read_->cancel.Cancel();
-    read_.reset();
-    return;
-  }
-  switch (state_) {
-    case State::kNew:
-      if (event == Event::kStart) {
-        state_ = State::kLookingUp;
-        view_.SetBusy(true);
-        StartLookup();
-      }
-      return;
-    case State::kLookingUp:
-      if (event == Event::kReread) view_.SetBusy(true);
-      if (event == Event::kLookupEnded) {
-        state_ = State::kReading;
-        folder_ = ended->found_folder;
-        StartRead();
-      }
-      return;
-    case State::kReading:
-      if (event == Event::kReread) {
-        state_ = State::kReadWaits;
-        view_.SetBusy(true);
-        read_->cancel.Cancel();
+  const ListMove* move = FindListMove(state_, event);
+  if (!move) return;
+  state_ = move->to;
+  for (const ListStep step : move->steps) {
+    switch (step) {
+      case ListStep::kNone: break;
+      case ListStep::kBusy: view_.SetBusy(true); break;
+      case ListStep::kCancelRead:
+        if (read_) read_->cancel.Cancel();
         read_.reset();
-      }
-      if (event == Event::kReadEnded) {
-        // The only read thread running is read_'s.
-        state_ = State::kShown;
+        break;
+      case ListStep::kTakeFolder: folder_ = ended->found_folder; break;
+      case ListStep::kStartLookup: StartLookup(); break;
+      case ListStep::kStartRead: StartRead(); break;
+      case ListStep::kShowRows:
+        // The read that ended is read_'s, the only read thread running.
         read_.reset();
         ShowRows(*ended);
-      }
-      return;
-    case State::kReadWaits:
-      if (event == Event::kReread) view_.SetBusy(true);
-      if (event == Event::kReadEnded) {
-        // The cancelled read's thread has returned: the newest request
-        // starts, with the folder and the filter as they are now.
-        state_ = State::kReading;
-        StartRead();
-      }
-      return;
-    case State::kShown:
-      if (event == Event::kReread) {
-        state_ = State::kReading;
-        view_.SetBusy(true);
-        StartRead();
-      }
-      return;
-    case State::kClosed: return;
+        break;
+    }
   }
 }
 

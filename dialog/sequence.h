@@ -4,26 +4,40 @@
 // they show what the sequence says and forward their events to it.
 //
 // The states. The list is in one state at a time (State), and one function
-// (Move) takes it from one to the next; the diagram is
+// (Move) takes it from one to the next, as the table kListMoves of
+// dialog/sequence_states.h says; this is that table, and the drawing is
 // docs/sequence-states.dot. "Reread" stands for the three events that ask
 // for the folder's rows again: a change of the filter, a folder chosen,
-// and an adaptation whose outcome changed the folder. "-" cannot happen.
+// and an adaptation whose outcome changed the folder. In a cell, what is
+// done, in order, and "->" the state the list moves to; "-" cannot happen.
+//   busy    the list shows that it waits
+//   cancel  the read in progress is cancelled and forgotten
+//   folder  the folder the lookup found becomes the current folder
+//   lookup  the start-folder lookup starts
+//   read    a read starts, with the folder and the filter as they are
+//   rows    the read's rows are shown (with the folder, the first time),
+//           and the list no longer waits
 //
-//            | Start      | Reread       | lookup ended | read ended     | Browse, Adapt | Close
-//  ----------+------------+--------------+--------------+----------------+---------------+---------
-//  New       | busy,      | nothing      | -            | -              | wait          | Closed
-//            | lookup:    |              |              |                |               |
-//            | LookingUp  |              |              |                |               |
-//  LookingUp | -          | busy         | read:        | -              | wait          | Closed
-//            |            |              | Reading      |                |               |
-//  Reading   | -          | busy, cancel | -            | folder (first  | wait          | cancel:
-//            |            | the read:    |              | time), idle,   |               | Closed
-//            |            | ReadWaits    |              | rows: Shown    |               |
-//  ReadWaits | -          | busy         | -            | (the older)    | wait          | Closed
-//            |            |              |              | read: Reading  |               |
-//  Shown     | -          | busy, read:  | -            | -              | act, or wait  | Closed
-//            |            | Reading      |              |                | (see below)   |
-//  Closed    | -          | nothing      | dropped      | dropped        | dropped       | Closed
+//            | Start        | Reread       | lookup ended | read ended   | Close
+//  ----------+--------------+--------------+--------------+--------------+-------------
+//  New       | busy         | nothing      | -            | -            | -> Closed
+//            | lookup       |              |              |              |
+//            | -> LookingUp |              |              |              |
+//  LookingUp | -            | busy         | folder       | -            | -> Closed
+//            |              |              | read         |              |
+//            |              |              | -> Reading   |              |
+//  Reading   | -            | busy         | -            | rows         | cancel
+//            |              | cancel       |              | -> Shown     | -> Closed
+//            |              | -> ReadWaits |              |              |
+//  ReadWaits | -            | busy         | -            | read         | -> Closed
+//            |              |              |              | -> Reading   |
+//  Shown     | -            | busy         | -            | -            | -> Closed
+//            |              | read         |              |              |
+//            |              | -> Reading   |              |              |
+//  Closed    | -            | nothing      | nothing      | nothing      | nothing
+//
+// Browse and Adapt move no state: they wait in every state but Shown and
+// Closed, may act in Shown (see below) and are dropped in Closed.
 //
 // ChangeFilter takes the filter in every state, and a read takes the
 // folder and the filter as they are when it starts: so a Reread in
@@ -96,6 +110,7 @@
 #include "config/default_folder.h"
 #include "config/settings_source.h"
 #include "dialog/behaviour.h"
+#include "dialog/sequence_states.h"
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
 
@@ -216,8 +231,8 @@ class Sequence {
 
   // The list's states and the events that move between them (the table
   // above).
-  enum class State { kNew, kLookingUp, kReading, kReadWaits, kShown, kClosed };
-  enum class Event { kStart, kReread, kLookupEnded, kReadEnded, kClose };
+  using State = ListState;
+  using Event = ListEvent;
   // The press that acts, in Shown.
   enum class Acting { kNothing, kChoosing, kCopying, kTelling };
 

@@ -10,8 +10,7 @@
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
-#include "dialog/behaviour.h"
-#include "qt/qt_windows1252.h"
+#include "dialog/columns.h"
 
 namespace qt {
 
@@ -49,24 +48,53 @@ void FileListModel::setRows(std::vector<eskd::FileRow> rows) {
 }
 
 QString FileListModel::cellText(int row, int column) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
-  if (column < 0 || static_cast<std::size_t>(column) >= dialog::kColumns.size()) return {};
-  const dialog::Column& shown = dialog::kColumns[static_cast<std::size_t>(column)];
-  const std::string& bytes = rows_[static_cast<std::size_t>(row)].*shown.cell;
-  if (shown.text == dialog::CellText::kFileName) {
-    return QFile::decodeName(
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  }
-  return decodeWindows1252(bytes);
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || column < 0) return {};
+  // The one place where a cell's text becomes Qt's.
+  return QString::fromStdString(
+      dialog::CellText(rows_[static_cast<std::size_t>(row)], static_cast<std::size_t>(column)));
 }
 
 namespace {
 
-// Every row is as high as the list's font needs and no higher, whatever it
-// shows; the view then never has to measure a row.
-class FixedRowDelegate : public QStyledItemDelegate {
+// Paints the rows, one cell at a time, as a list view draws its rows: the
+// cell in the highlight or base colour, then its text from the cell's
+// top-left corner, cut with an ellipsis inside the cell. The last column's
+// cell runs on to the view's right edge, so that a selected row is marked
+// from side to side. Only the selection counts: focus, the current row and
+// the mouse do not change the look.
+class RowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QRect fill = option.rect;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view && index.column() == index.model()->columnCount(index.parent()) - 1) {
+      fill.setRight(std::max(fill.right(), view->viewport()->width() - 1));
+    }
+    // The active colours also when the list has no focus: the selected
+    // file stays plainly marked while the user works in the filter or on
+    // a button.
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->fillRect(fill, option.palette.color(QPalette::Active,
+                                                 selected ? QPalette::Highlight : QPalette::Base));
+    if (option.rect.width() > 0) {
+      painter->setFont(option.font);
+      painter->setPen(option.palette.color(QPalette::Active,
+                                           selected ? QPalette::HighlightedText : QPalette::Text));
+      // Text is drawn as it stands: an "&" in a file name is part of the name.
+      const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
+                                                             Qt::ElideRight, option.rect.width());
+      painter->setClipRect(option.rect, Qt::IntersectClip);
+      painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    painter->restore();
+  }
+
+  // Every row is as high as the list's font needs and no higher, whatever
+  // it shows; the view then never has to measure a row.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return {0, option.fontMetrics.height() + 2};
   }
@@ -103,7 +131,7 @@ class ListHeader : public QHeaderView {
 FileList::FileList(QWidget* parent) : QTreeView(parent) {
   setHeader(new ListHeader(this));
   setModel(&model_);
-  setItemDelegate(new FixedRowDelegate(this));
+  setItemDelegate(new RowDelegate(this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setIndentation(0);
@@ -112,7 +140,6 @@ FileList::FileList(QWidget* parent) : QTreeView(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSortingEnabled(false);
-  setAllColumnsShowFocus(true);
   header()->setSectionsClickable(false);
   header()->setSectionsMovable(false);
   header()->setHighlightSections(false);
@@ -149,32 +176,6 @@ QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex
   return QTreeView::selectionCommand(index, event);
 }
 
-void FileList::drawItem(QPainter& painter, int row, bool selected, const QRect& rect) const {
-  // The active colours also when the list has no focus: the selected file
-  // stays plainly marked while the user works in the filter or on a button.
-  const QPalette& pal = palette();
-  painter.fillRect(rect,
-                   pal.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base));
-  painter.save();
-  painter.setPen(
-      pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
-  const QFontMetrics metrics = painter.fontMetrics();
-  int x = rect.left();
-  for (int column = 0; column < model_.columnCount(); ++column) {
-    const int width = header()->sectionSize(column);
-    const QRect cell(x, rect.top(), width, rect.height());
-    x += width;
-    if (width <= 0) continue;
-    // Text is drawn as it stands: an "&" in a file name is part of the name.
-    const QString text = metrics.elidedText(model_.cellText(row, column), Qt::ElideRight, width);
-    painter.save();
-    painter.setClipRect(cell, Qt::IntersectClip);
-    painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    painter.restore();
-  }
-  painter.restore();
-}
-
 void FileList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QTreeView::selectionChanged(selected, deselected);
   // The view repaints only the cells of a row whose selection changed; the
@@ -197,17 +198,6 @@ void FileList::focusInEvent(QFocusEvent* event) {
   const bool had_current = currentIndex().isValid();
   QTreeView::focusInEvent(event);
   if (!had_current && !selectionModel()->hasSelection()) selectionModel()->clearCurrentIndex();
-}
-
-void FileList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                       const QModelIndex& index) const {
-  // The row runs from the first column's left edge (which moves when the
-  // list is scrolled sideways) across the columns, and at least to the
-  // right edge of the view so that a selected row is marked from side to side.
-  const int left = -header()->offset();
-  const int width = std::max(header()->length(), viewport()->width() - left);
-  const QRect rect(left, option.rect.top(), width, option.rect.height());
-  drawItem(*painter, index.row(), selectionModel()->isSelected(index), rect);
 }
 
 }  // namespace qt

@@ -1,5 +1,6 @@
 // The file list of the main dialog: one row per eSKD file in the order the
-// core lists them, painted row by row by drawItem.
+// core lists them, each cell the text dialog/columns.h gives it, painted by
+// the list's row delegate.
 #pragma once
 
 #include <optional>
@@ -11,8 +12,6 @@
 #include <QTreeView>
 
 #include "eskd/listing.h"
-
-class QPainter;
 
 namespace qt {
 
@@ -34,8 +33,7 @@ class FileListModel : public QAbstractTableModel {
   // Replaces every row in one reset; the selection goes with the old rows.
   void setRows(std::vector<eskd::FileRow> rows);
   const std::vector<eskd::FileRow>& rows() const { return rows_; }
-  // The text shown in a cell: the name as the system decodes file names,
-  // the other cells as Windows-1252.
+  // The text shown in a cell (dialog::CellText).
   QString cellText(int row, int column) const;
 
  private:
@@ -65,19 +63,11 @@ class FileList : public QTreeView {
   // replaced.
   void setBusy(bool busy);
 
-  // Paints row `row` into `rect` on `painter`: the whole rectangle in the
-  // highlight or base colour, then each column's text from its cell's
-  // top-left corner, cut with an ellipsis inside the cell. Only the
-  // selection counts; focus and the current row do not change the look.
-  void drawItem(QPainter& painter, int row, bool selected, const QRect& rect) const;
-
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
-  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
 
  private:
   FileListModel model_;

@@ -45,6 +45,16 @@ TEST(CliList, PrintsRowsInListOrderAsEscapedTsv) {
 }
 
 #ifndef _WIN32
+// The dialogs show such a name with U+FFFD; a script gets its bytes.
+TEST(CliList, WritesANameThatIsNoUtf8AsItsBytes) {
+  TempDir dir;
+  const std::string name = "\xFF\xE5\xE2\x82.xml";
+  dir.Write(name, EskdFile("3.0", "556677-8899", "201412"));
+  auto r = RunCommand(kCli + " list " + Quote(dir.path()));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, name + "\t556677-8899\t201412\tFEL\n");
+}
+
 TEST(CliList, OrdersRowsAsTheUsersCollationDoes) {
   TempDir dir;
   for (const char* name : {"Örn.xml", "zeta.xml", "Åkeri.xml", "Bok.xml", "Älv.xml", "apel.xml"}) {

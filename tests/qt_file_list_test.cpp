@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -48,14 +49,25 @@ class FileListTest : public ::testing::Test {
     for (int w : widths) list_.insertColumn(QStringLiteral("C"), w);
   }
 
-  QImage Paint(int row, bool selected, int width = 500, int height = 0) {
-    if (height == 0) height = QFontMetrics(list_.font()).height() + 2;
+  // Row `row` as `list` paints it, selected or not, on a viewport `width`
+  // pixels wide: the view's own painting, through its row delegate.
+  static QImage Paint(qt::FileList& list, int row, bool selected, int width = 500) {
+    list.resize(width + 2 * list.frameWidth(), 400);  // no scroll bar for a few rows
+    if (selected) {
+      list.selectionModel()->select(
+          list.listModel().index(row, 0),
+          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+      list.selectionModel()->clearSelection();
+    }
+    const int height = QFontMetrics(list.font()).height() + 2;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(255, 0, 255));
-    QPainter painter(&image);
-    painter.setFont(list_.font());
-    list_.drawItem(painter, row, selected, image.rect());
+    list.viewport()->render(&image, QPoint(), QRegion(0, row * height, width, height));
     return image;
+  }
+  QImage Paint(int row, bool selected, int width = 500) {
+    return Paint(list_, row, selected, width);
   }
 
   // Columns [from, to) of `image` that hold a pixel of `ink`.
@@ -103,19 +115,30 @@ TEST_F(FileListTest, SelectionAloneDecidesTheColoursEvenWithoutFocus) {
 TEST_F(FileListTest, EachCellStartsAtItsColumnsLeftEdgeFromTheTop) {
   Columns({100, 120, 50, 75});
   list_.setRows({Row("a.xml", "IIII")});
-  const QImage image = Paint(0, false, 500, 3 * QFontMetrics(list_.font()).height());
+  const QImage image = Paint(0, false);
   for (int left : {0, 100, 220, 270}) {
     const std::vector<int> ink = InkColumns(image, kText, left, left + 10);
     ASSERT_FALSE(ink.empty()) << "column at " << left;
     EXPECT_LE(ink.front() - left, 2) << "column at " << left;
   }
-  // No margin above: the first line of text pixels is within the font's
-  // ascent above the baseline, never pushed down to centre the text.
-  int top = image.height();
-  for (int y = image.height() - 1; y >= 0; --y)
-    for (int x = 100; x < 140; ++x)
-      if (image.pixelColor(x, y) == kText) top = y;
-  EXPECT_LE(top, QFontMetrics(list_.font()).ascent() - QFontMetrics(list_.font()).capHeight() + 1);
+  // No margin above, in a cell of three lines' height: the first line of
+  // text pixels is within the font's ascent above the baseline, never
+  // pushed down to centre the text.
+  const QFontMetrics metrics(list_.font());
+  QImage cell(120, 3 * metrics.height(), QImage::Format_RGB32);
+  QPainter painter(&cell);
+  QStyleOptionViewItem option;
+  option.initFrom(&list_);
+  option.widget = &list_;
+  option.font = list_.font();
+  option.rect = cell.rect();
+  list_.itemDelegate()->paint(&painter, option, list_.listModel().index(0, 1));
+  painter.end();
+  int top = cell.height();
+  for (int y = cell.height() - 1; y >= 0; --y)
+    for (int x = 0; x < 40; ++x)
+      if (cell.pixelColor(x, y) == kText) top = y;
+  EXPECT_LE(top, metrics.ascent() - metrics.capHeight() + 1);
 }
 
 TEST_F(FileListTest, TooLongTextEndsInAnEllipsisInsideItsOwnCell) {
@@ -151,13 +174,9 @@ TEST_F(FileListTest, ColumnOfWidthZeroShowsNothingAndTheNextStartsThere) {
   reference.setFont(list_.font());
   reference.insertColumn(QStringLiteral("C"), 100);
   reference.setRows({Row("556677-8899")});
-  QImage expected(Paint(0, false).size(), QImage::Format_RGB32);
-  QPainter painter(&expected);
-  painter.setFont(list_.font());
-  reference.drawItem(painter, 0, false, expected.rect());
-  painter.end();
-
-  EXPECT_EQ(Paint(0, false), expected);
+  for (bool selected : {false, true}) {
+    EXPECT_EQ(Paint(0, selected), Paint(reference, 0, selected)) << "selected " << selected;
+  }
 }
 
 TEST_F(FileListTest, AmpersandsInANameAreDrawnAsTheyStand) {
@@ -190,6 +209,13 @@ TEST_F(FileListTest, RowsArriveInOneResetInTheCoresOrderAndDecodedForShow) {
   EXPECT_EQ(list_.listModel().cellText(1, 1), QStringLiteral("55€å"));
   EXPECT_EQ(list_.listModel().cellText(2, 0), QStringLiteral("A.xml"));
   EXPECT_EQ(list_.rows()[1].org_number, "55\x80\xE5");  // the bytes stay with the row
+
+  // Bytes that are no UTF-8 show in a name as Qt decodes a file name.
+  for (const std::string name : {"\xFF\xE5\xE2\x82.xml", "\xED\xA0\x80.xml", "a\xC3"}) {
+    list_.setRows({Row(name)});
+    EXPECT_EQ(list_.listModel().cellText(0, 0), QFile::decodeName(QByteArray::fromStdString(name)))
+        << name;
+  }
 }
 
 TEST_F(FileListTest, OneRowAtMostIsSelectedAndARefreshClearsIt) {

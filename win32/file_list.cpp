@@ -1,9 +1,11 @@
+// The Windows dialog's file list: the report-style list-view control of the
+// main dialog, which this fills with the rows and draws row by row.
 #include "win32/file_list.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "dialog/behaviour.h"
+#include "dialog/columns.h"
 #include "win32/dpi.h"
 #include "win32/text.h"
 
@@ -146,11 +148,9 @@ std::optional<std::size_t> FileList::SelectedRow() const {
 }
 
 std::wstring FileList::CellText(std::size_t row, int subItem) const {
-  if (subItem < 0 || static_cast<std::size_t>(subItem) >= dialog::kColumns.size()) return {};
-  const dialog::Column& shown = dialog::kColumns[static_cast<std::size_t>(subItem)];
-  const std::string& bytes = rows_[row].*shown.cell;
-  // File names are UTF-8 inside the program.
-  return shown.text == dialog::CellText::kFileName ? Widen(bytes) : WidenCp1252(bytes);
+  if (row >= rows_.size() || subItem < 0) return {};
+  // The one place where a cell's text becomes the UTF-16 of the W functions.
+  return Widen(dialog::CellText(rows_[row], static_cast<std::size_t>(subItem)));
 }
 
 void FileList::DrawItem(const DRAWITEMSTRUCT& item) const {

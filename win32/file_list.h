@@ -49,7 +49,7 @@ class FileList {
   BOOL OnItemChanging(const NMLISTVIEW& change) const;
 
   // The text shown in cell `subItem` of row `row`: sub-item n shows column
-  // n of dialog::kColumns.
+  // n of dialog::kColumns, as dialog::CellText gives it.
   std::wstring CellText(std::size_t row, int subItem) const;
 
   // Paints one row: the whole rectangle in the highlight or window colour,

@@ -14,9 +14,5 @@ namespace win32 {
 inline std::wstring Widen(std::string_view utf8) { return text::Utf8ToWide(utf8); }
 // UTF-16 from a window as UTF-8.
 inline std::string Narrow(std::wstring_view utf16) { return text::WideToUtf8(utf16); }
-// Bytes of an eSKD file (organisation number, period) as UTF-16.
-inline std::wstring WidenCp1252(std::string_view bytes) {
-  return text::Utf8ToWide(text::Cp1252ToUtf8(bytes));
-}
 
 }  // namespace win32
