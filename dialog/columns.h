@@ -36,10 +36,11 @@ inline constexpr std::array<Column, 4> kColumns = {{
 }};
 
 // The text that cell `column` of `row` shows, as UTF-8; empty past the
-// last column. A file name shows as UTF-8, a byte of it that is no UTF-8
-// as U+FFFD, as Qt and Windows decode file names; every other field is
-// decoded from Windows-1252. What is shown is never used to open a file:
-// the row's bytes are.
+// last column. A file name shows as its UTF-8, each byte of it that is no
+// UTF-8 as U+FFFD, as Qt decodes file names (a name the program read on
+// Windows is UTF-8 throughout); every other field is decoded from
+// Windows-1252. What is shown is never used to open a file: the row's
+// bytes are.
 std::string CellText(const eskd::FileRow& row, std::size_t column);
 
 }  // namespace dialog

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <QFile>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
