@@ -18,6 +18,7 @@
 
 #include "config/default_folder.h"
 #include "dialog/behaviour.h"
+#include "os/thread.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/generated_folder.h"
@@ -96,8 +97,8 @@ class GoneSettings : public FakeSettings {
 // The threads of every sequence of this test program, once those that
 // earlier tests left have ended.
 void AwaitNoThreads() {
-  for (int i = 0; i < 1000 && dialog::ThreadsInFlight() > 0; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(dialog::ThreadsInFlight(), 0);
+  for (int i = 0; i < 1000 && os::DetachedInFlight() > 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(os::DetachedInFlight(), 0);
 }
 
 // A window as the sequence sees it: it records what it is told to show, in
@@ -477,7 +478,7 @@ TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastTex
     window.sequence.ChangeFilter(typed.substr(0, i));
     if (i == 1) gate.AwaitWaiting(1);
     EXPECT_TRUE(window.sequence.Reading());
-    EXPECT_LE(dialog::ThreadsInFlight(), 1);
+    EXPECT_LE(os::DetachedInFlight(), 1);
   }
   // Nothing ended meanwhile: the window has nothing to take.
   EXPECT_FALSE(window.view.Pump(100ms));
@@ -551,7 +552,7 @@ TEST(DialogBehaviour, TheReadANewerFilterOrClosingReplacesIsCancelledAndNoSecond
       EXPECT_TRUE(cancels[1]->cancelled());
       std::this_thread::sleep_for(200ms);
       EXPECT_EQ(reads(), 2u);
-      EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+      EXPECT_EQ(os::DetachedInFlight(), 1);
       EXPECT_EQ(share.fs()->waiting(), 1);
 
       share.fs()->Gone(false);
@@ -671,7 +672,7 @@ TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
       EXPECT_FALSE(window.sequence.Reading());
       EXPECT_FALSE(window.view.busy);
       EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-      EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+      EXPECT_EQ(os::DetachedInFlight(), 1);
     }  // the sequence goes while its thread still waits
     settings.gate.Open();
     read_gate.Open();
