@@ -15,7 +15,8 @@
 // the program, at its end, knows whether any is left.
 //
 // Results go back through a Mailbox: the thread that asked listens, the
-// work posts, and a result posted once nobody listens is dropped.
+// work posts, and a result posted once nobody listens wakes nobody and
+// goes with the box.
 //
 // Threads: every function here may be called from any thread; a Mailbox
 // as its comments say.
@@ -52,7 +53,8 @@ int DetachedInFlight();
 
 // Results that work posts to one listener, which takes them on its own
 // thread. The box is shared (std::shared_ptr) by the listener and the
-// work, so work that ends after the listener has gone still finds it.
+// work, so work that ends after the listener has gone still finds it; its
+// result then wakes nobody, and goes when the last holder lets the box go.
 template <typename Result>
 class Mailbox {
  public:
@@ -63,20 +65,20 @@ class Mailbox {
     MutexLock lock(mutex_);
     wake_ = std::move(wake);
   }
-  // On the listener's thread: `wake` has been called for the last time,
-  // and results posted from now on are dropped.
+  // On the listener's thread: `wake` has been called for the last time.
+  // Results posted from now on wake nobody; a wake still on its way may
+  // take them with the others.
   void StopListening() VORANT_EXCLUDES(mutex_) {
     std::function<void()> wake;
     MutexLock lock(mutex_);
     wake.swap(wake_);
   }
-  // From any thread: `result` for Take, and the listener woken; dropped
-  // when nobody listens.
+  // From any thread: `result` for Take, and the listener, if one listens,
+  // woken.
   void Post(Result result) VORANT_EXCLUDES(mutex_) {
     MutexLock lock(mutex_);
-    if (!wake_) return;
     results_.push_back(std::move(result));
-    wake_();
+    if (wake_) wake_();
   }
   // On the listener's thread: the results posted since the last Take, in
   // the order posted.

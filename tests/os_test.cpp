@@ -294,7 +294,7 @@ class NoThreads {
 // been let go reaches at once; a minute is a count that never gets there.
 void AwaitInFlight(int count) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (os::DetachedInFlight() != count && std::chrono::steady_clock::now() < give_up) {
+  while (os::DetachedInFlight() > count && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::yield();
   }
   ASSERT_EQ(os::DetachedInFlight(), count);
@@ -389,9 +389,9 @@ TEST(Thread, DetachedWorkCountsInFlightUntilItEnds) {
 }
 
 // What work posts reaches the listener in the order posted, each post
-// waking it; a listener that stopped listening is woken no more, and what
-// is posted after is dropped, not kept for nobody.
-TEST(Mailbox, PostsReachTheListenerInOrderAndNobodyOnceItStops) {
+// waking it; a listener that has stopped listening is woken no more, but
+// a wake already on its way takes what came meanwhile.
+TEST(Mailbox, PostsReachTheListenerInOrderAndWakeNobodyOnceItStops) {
   auto box = std::make_shared<os::Mailbox<std::string>>();
   auto wakes = std::make_shared<std::atomic<int>>(0);
   box->Listen([wakes] { wakes->fetch_add(1); });
@@ -409,13 +409,12 @@ TEST(Mailbox, PostsReachTheListenerInOrderAndNobodyOnceItStops) {
   box->StopListening();
   box->Post("e");
   EXPECT_EQ(wakes->load(), 4);
-  // What came before the end is still there to take.
-  EXPECT_EQ(box->Take(), std::vector<std::string>{"d"});
+  EXPECT_EQ(box->Take(), (std::vector<std::string>{"d", "e"}));
 }
 
 // A listener goes while its work still runs; the work posts to the box it
-// shares with the gone listener: the result is dropped, no wake reaches
-// what has gone, and nothing crashes.
+// shares with the gone listener: no wake reaches what has gone, nothing
+// crashes, and the result goes with the box.
 TEST(Mailbox, AResultForAListenerThatIsGoneIsDropped) {
   struct Result {
     std::string text;
