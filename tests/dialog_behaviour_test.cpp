@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "config/default_folder.h"
 #include "dialog/behaviour.h"
+#include "os/testing.h"
 #include "os/thread.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
@@ -440,6 +442,75 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsTh
                    [](const eskd::FileRow& row) { return row.name == "Anpassad_fel.xml"; });
   ASSERT_NE(copy, window.view.rows.end());
   EXPECT_EQ(copy->status, "OK");
+}
+
+// Where the system gives no thread, the lookup, each read and the copy run
+// on the window's thread, before the call that started them returns, and
+// the window sees what it sees with threads: the same steps, in the same
+// order, with the same copy written.
+TEST(DialogBehaviour, WithNoThreadToSpareTheWorkRunsOnTheWindowsThreadWithTheSameSteps) {
+  struct Case {
+    const char* what;
+    bool threads;
+  } cases[] = {{"threads", true}, {"no thread", false}};
+  // The system gives no thread for as long as it lives.
+  struct NoThreads {
+    NoThreads() { os::testing::RefuseThreads(true); }
+    ~NoThreads() { os::testing::RefuseThreads(false); }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AwaitNoThreads();
+    testing_fixture::TempDir folder;
+    folder.Write("fel.xml", Upload("3.0", "556677-8899"));
+    folder.Write("ok.xml", Upload("6.0", "556677-8899"));
+    FakeSettings settings;
+    settings.native_otherwise = folder.path();
+    const auto window_thread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<std::string> ran;  // each piece of work, and where it ran
+    const auto record = [&](const char* work) {
+      std::lock_guard lock(mutex);
+      ran.push_back(std::string(work) +
+                    (std::this_thread::get_id() == window_thread ? " here" : " off"));
+    };
+    dialog::Work work;
+    work.start_folder = [&](const config::SettingsSource& source) {
+      record("lookup");
+      return config::DefaultFolder(source);
+    };
+    work.list = [&](const std::string& in, const std::string& filter,
+                    const eskd::CancelFlag& cancel) {
+      record("read");
+      return eskd::ListFolder(in, filter, nullptr, &cancel);
+    };
+    work.adapt = [&](const std::string& in, const eskd::FileRow& row) {
+      record("copy");
+      return eskd::AdaptFile(in, row.name, row.status).outcome;
+    };
+    {
+      std::optional<NoThreads> refused;
+      if (!c.threads) refused.emplace();
+      Window window(settings, work);
+      window.Open();
+      window.view.Select("fel.xml");
+      window.sequence.Adapt();
+      window.view.PumpUntilRead();
+      EXPECT_EQ(window.view.log,
+                (std::vector<std::string>{
+                    "busy", "folder " + folder.path(), "idle", "rows 2", "busy", "idle",
+                    "message En anpassad kopia av filen fel.xml har skapats.\n"
+                    "Den nya filen heter Anpassad_fel.xml\n"
+                    "och kan laddas upp på Skatteverkets hemsida.",
+                    "busy", "idle", "rows 3"}));
+      EXPECT_TRUE(window.sequence.Close());
+    }
+    const std::string where = c.threads ? " off" : " here";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(ran, (std::vector<std::string>{"lookup" + where, "read" + where, "copy" + where,
+                                             "read" + where}));
+    EXPECT_TRUE(folder.Exists("Anpassad_fel.xml"));
+  }
 }
 
 TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText) {
