@@ -47,8 +47,9 @@ std::thread StartJoined(std::function<void()> body, IfNoThread if_no_thread);
 // DetachedInFlight.
 bool StartDetached(std::function<void()> body, IfNoThread if_no_thread);
 
-// Detached work of this process that has not ended yet. A program that
-// ends with some left ends its process at once (dialog/program_end.h).
+// Detached work of this process that has not ended yet: what a program
+// asks at its end, to end its process at once while work it need not wait
+// for is still blocked.
 int DetachedInFlight();
 
 // Results that work posts to one listener, which takes them on its own
