@@ -29,6 +29,7 @@
 #include "config/wine_prefix_source.h"
 #include "dialog/sequence.h"
 #include "eskd/listing.h"
+#include "os/thread.h"
 #include "qt/folder_dialog.h"
 #include "qt/main_dialog.h"
 #include "qt/message_boxes.h"
@@ -221,7 +222,7 @@ struct GoneShareStart {
   // The share answers again: the lookups end before it is unmounted.
   ~GoneShareStart() {
     if (share.fs()) share.fs()->Gone(false);
-    while (dialog::ThreadsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (os::DetachedInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 };
 std::unique_ptr<GoneShareStart> g_gone;

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "dialog/sequence.h"
+#include "os/thread.h"
 
 namespace dialog {
 
-int EndAfterWindow(int code, int chooser_threads) {
-  if (ThreadsInFlight() > 0 || chooser_threads > 0) std::_Exit(code);
+int EndAfterWindow(int code) {
+  if (os::DetachedInFlight() > 0) std::_Exit(code);
   return code;
 }
 

@@ -3,11 +3,12 @@
 
 namespace dialog {
 
-// The window has gone, and every adaptation has been waited for. A read of
-// the sequence (ThreadsInFlight) or one of the folder chooser's
-// `chooser_threads` may still be blocked by a share that has gone away: it
-// only reads, so it is not waited for, and the process ends here at once
-// with `code`. With none left, returns `code` for an orderly end.
-int EndAfterWindow(int code, int chooser_threads);
+// The window has gone, and every adaptation has been waited for. Work that
+// nobody waits for (os::DetachedInFlight: a lookup or read of the
+// sequence, a folder chooser's listing or look at its start folder) may
+// still be blocked by a share that has gone away: it only reads, so it is
+// not waited for, and the process ends here at once with `code`. With none
+// left, returns `code` for an orderly end.
+int EndAfterWindow(int code);
 
 }  // namespace dialog

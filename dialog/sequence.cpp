@@ -1,33 +1,17 @@
+// The main dialog's sequence (sequence.h): its state table, its jobs off
+// the window's thread, and the presses that wait for them.
 #include "dialog/sequence.h"
 
-#include <atomic>
 #include <utility>
 
 #include "eskd/texts.h"
-#include "os/mutex.h"
-#include "os/thread.h"
 
 namespace dialog {
-namespace {
-
-std::atomic<int> threads_in_flight{0};
-
-// Runs `body` on a thread of its own that nobody waits for, or here where
-// the system gives no thread (os/thread.h).
-void RunDetached(const std::function<void()>& body) {
-  threads_in_flight.fetch_add(1);
-  os::RunDetachedOrHere([body] {
-    body();
-    threads_in_flight.fetch_sub(1);
-  });
-}
-
-}  // namespace
 
 // One piece of work off the window's thread. Its inputs are set before its
 // thread starts; its outputs are written by that thread before the job is
-// handed over through Shared::ended, and read by the window's thread only
-// after it has taken the job from there (the mutex orders the two).
+// posted to the mailbox, and read by the window's thread only after it has
+// taken the job from there (the mailbox's lock orders the two).
 struct Sequence::Job {
   enum class Kind { kLookup, kRead, kAdapt };
   explicit Job(Kind kind) : kind(kind) {}
@@ -44,31 +28,12 @@ struct Sequence::Job {
   eskd::AdaptOutcome outcome = eskd::AdaptOutcome::kFileError;
 };
 
-// What the window's thread and the jobs' threads share. It lives as long as
-// the longest of them, so a job that ends after the window has gone finds
-// it still there, with no view to post to.
-struct Sequence::Shared {
-  os::Mutex mutex;
-  // The view to post to; null once the sequence is closed.
-  View* view VORANT_GUARDED_BY(mutex) = nullptr;
-  // Jobs that have ended and whose ends the window's thread has not taken.
-  std::vector<std::shared_ptr<Job>> ended VORANT_GUARDED_BY(mutex);
-
-  // On a job's thread, as its last step.
-  void Finish(std::shared_ptr<Job> job) VORANT_EXCLUDES(mutex) {
-    os::MutexLock lock(mutex);
-    ended.push_back(std::move(job));
-    if (view) view->Post();
-  }
-};
-
 Sequence::Sequence(const config::SettingsSource& settings, View& view, Work work)
     : settings_(settings),
       view_(view),
       work_(std::move(work)),
-      shared_(std::make_shared<Shared>()) {
-  os::MutexLock lock(shared_->mutex);
-  shared_->view = &view_;
+      mailbox_(std::make_shared<Mailbox>()) {
+  mailbox_->Listen([view = &view_] { view->Post(); });
 }
 
 Sequence::~Sequence() {
@@ -76,8 +41,6 @@ Sequence::~Sequence() {
   StopPosts();
   if (copy_thread_.joinable()) copy_thread_.join();
 }
-
-int ThreadsInFlight() { return threads_in_flight.load(); }
 
 // The one place where the list's state changes: kListMoves says to which
 // state, and what is done once it is there.
@@ -107,22 +70,26 @@ void Sequence::Move(Event event, Job* ended) {
 
 void Sequence::StartLookup() {
   auto job = std::make_shared<Job>(Job::Kind::kLookup);
-  RunDetached([job, shared = shared_, settings = &settings_, start_folder = work_.start_folder] {
-    job->found_folder = start_folder(*settings);
-    shared->Finish(job);
-  });
+  os::StartDetached(
+      [job, mailbox = mailbox_, settings = &settings_, start_folder = work_.start_folder] {
+        job->found_folder = start_folder(*settings);
+        mailbox->Post(job);
+      },
+      os::IfNoThread::kRunHere);
 }
 
 void Sequence::StartRead() {
   read_ = std::make_shared<Job>(Job::Kind::kRead);
   read_->folder = folder_;
   read_->filter = filter_;
-  RunDetached([job = read_, shared = shared_, list = work_.list] {
-    // A filter no organisation number begins with lists nothing: the
-    // folder is not even opened.
-    if (job->filter) job->rows = list(job->folder, *job->filter, job->cancel);
-    shared->Finish(job);
-  });
+  os::StartDetached(
+      [job = read_, mailbox = mailbox_, list = work_.list] {
+        // A filter no organisation number begins with lists nothing: the
+        // folder is not even opened.
+        if (job->filter) job->rows = list(job->folder, *job->filter, job->cancel);
+        mailbox->Post(job);
+      },
+      os::IfNoThread::kRunHere);
 }
 
 void Sequence::ShowRows(Job& read) {
@@ -135,10 +102,7 @@ void Sequence::ShowRows(Job& read) {
   view_.SetRows(std::move(read.rows));
 }
 
-void Sequence::StopPosts() {
-  os::MutexLock lock(shared_->mutex);
-  shared_->view = nullptr;
-}
+void Sequence::StopPosts() { mailbox_->StopListening(); }
 
 void Sequence::Start() { Move(Event::kStart); }
 
@@ -148,12 +112,7 @@ void Sequence::ChangeFilter(std::string_view typed) {
 }
 
 void Sequence::Wake() {
-  std::vector<std::shared_ptr<Job>> ended;
-  {
-    os::MutexLock lock(shared_->mutex);
-    ended.swap(shared_->ended);
-  }
-  for (const std::shared_ptr<Job>& job : ended) {
+  for (const std::shared_ptr<Job>& job : mailbox_->Take()) {
     switch (job->kind) {
       case Job::Kind::kLookup: Move(Event::kLookupEnded, job.get()); break;
       case Job::Kind::kRead: Move(Event::kReadEnded, job.get()); break;
@@ -247,10 +206,12 @@ void Sequence::DoAdapt() {
   job->row = *row;
   acting_ = Acting::kCopying;
   view_.SetBusy(true);
-  copy_thread_ = os::StartThreadOrRunHere([job, shared = shared_, adapt = work_.adapt] {
-    job->outcome = adapt(job->folder, job->row);
-    shared->Finish(job);
-  });
+  copy_thread_ = os::StartJoined(
+      [job, mailbox = mailbox_, adapt = work_.adapt] {
+        job->outcome = adapt(job->folder, job->row);
+        mailbox->Post(job);
+      },
+      os::IfNoThread::kRunHere);
   // The window takes no input until the copy is in place or has failed.
   view_.WaitWithoutInput([this] { return acting_ != Acting::kCopying; });
   if (copy_thread_.joinable()) copy_thread_.join();

@@ -78,10 +78,10 @@
 // Threads: a Sequence and its View belong to the window's thread; every
 // member function is called there, and every View function but Post is
 // called there. The start-folder lookup and each read run on threads of
-// their own; they touch nothing of the Sequence but its Shared block
-// (under its mutex) and their own Job, and they never wait for the window.
-// They tell the window that they have ended through View::Post, which the
-// window turns into a call of Wake on its own thread. An adaptation runs on
+// their own; they touch nothing of the Sequence but its mailbox
+// (os::Mailbox) and their own Job, and they never wait for the window.
+// They post their Job there, and the mailbox tells the window through
+// View::Post, which the window turns into a call of Wake on its own thread. An adaptation runs on
 // a thread of its own too, while the window takes no input
 // (View::WaitWithoutInput); it is always waited for, so a copy is finished
 // or not started, never left half written.
@@ -95,7 +95,8 @@
 // older (already cancelled) read still runs waits for it (ReadWaits), and
 // a later request replaces the waiting one. Closing cancels everything,
 // waits for no read and no lookup, and stops any further Post; the program
-// then ends the process without waiting for them either (ThreadsInFlight).
+// then ends the process without waiting for them either
+// (os::DetachedInFlight).
 #pragma once
 
 #include <deque>
@@ -113,6 +114,7 @@
 #include "dialog/sequence_states.h"
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
+#include "os/thread.h"
 
 namespace dialog {
 
@@ -175,7 +177,7 @@ enum class Press { kAdapt, kBrowse };
 class Sequence {
  public:
   // `settings` and `view` must outlive this object; `settings` must also
-  // outlive every thread it started (ThreadsInFlight): the program ends the
+  // outlive every thread it started (os::DetachedInFlight): the program ends the
   // process before it destroys them.
   Sequence(const config::SettingsSource& settings, View& view, Work work = {});
   // Cancels what runs, as Close does, and waits only for an adaptation.
@@ -227,7 +229,8 @@ class Sequence {
 
  private:
   struct Job;
-  struct Shared;
+  // Where the jobs' threads post their Jobs once they have ended.
+  using Mailbox = os::Mailbox<std::shared_ptr<Job>>;
 
   // The list's states and the events that move between them (the table
   // above).
@@ -254,7 +257,7 @@ class Sequence {
   const config::SettingsSource& settings_;
   View& view_;
   Work work_;
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<Mailbox> mailbox_;
 
   State state_ = State::kNew;
   Acting acting_ = Acting::kNothing;
@@ -267,11 +270,5 @@ class Sequence {
   std::thread copy_thread_;    // the copy's, until it has been joined
   std::deque<Press> waiting_;  // presses that wait to act, in order
 };
-
-// The lookups and reads of every Sequence in this process that have not
-// ended yet, cancelled ones included. After the window has gone, a program
-// with some left ends its process at once (std::_Exit): they only read,
-// every adaptation has been waited for, so nothing is left half written.
-int ThreadsInFlight();
 
 }  // namespace dialog

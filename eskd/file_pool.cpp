@@ -182,9 +182,9 @@ class Pool {
     // program when dropped.
     threads_.reserve(wanted_);
     while (threads_.size() < wanted_ && !start_failed_) {
-      std::optional<std::thread> thread = os::TryStartThread([this] { Work(); });
-      if (thread) {
-        threads_.push_back(std::move(*thread));
+      std::thread thread = os::StartJoined([this] { Work(); }, os::IfNoThread::kDrop);
+      if (thread.joinable()) {
+        threads_.push_back(std::move(thread));
       } else {
         // The system gives no more threads: those there are carry on.
         start_failed_ = true;

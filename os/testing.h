@@ -23,4 +23,8 @@ void ForceNamedTemporaryFiles(bool force);
 // nullptr gives back the usual new names.
 void UseOneTemporaryName(const char* name);
 
+// Every start of os/thread.h is told that the system gives no thread, as
+// when a process has used up its threads; false gives threads again.
+void RefuseThreads(bool refuse);
+
 }  // namespace os::testing

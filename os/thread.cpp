@@ -1,33 +1,59 @@
 #include "os/thread.h"
 
+#include <atomic>
 #include <system_error>
-#include <utility>
 
 #include "os/system.h"
+#include "os/testing.h"
 
 namespace os {
+namespace {
 
-std::optional<std::thread> TryStartThread(std::function<void()> body) {
-  try {
-    return std::thread(std::move(body));
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
+std::atomic<int> detached_in_flight{0};
+// For tests: every start is told that the system gives no thread.
+std::atomic<bool> refuse_threads{false};
+
+// Runs `body`, lets go of what it holds, and only then stops counting it.
+void RunCounted(std::function<void()>& body) {
+  body();
+  body = nullptr;
+  detached_in_flight.fetch_sub(1);
 }
 
-std::thread StartThreadOrRunHere(std::function<void()> body) {
-  // The thread takes a copy: where it cannot start, `body` is still here.
-  std::optional<std::thread> thread = TryStartThread(body);
-  if (thread) return std::move(*thread);
-  body();
+}  // namespace
+
+std::thread StartJoined(std::function<void()> body, IfNoThread if_no_thread) {
+  if (!refuse_threads.load()) {
+    try {
+      // The thread takes a copy: where it cannot start, `body` is still here.
+      return std::thread(body);
+    } catch (const std::system_error&) {
+    }
+  }
+  if (if_no_thread == IfNoThread::kRunHere) body();
   return std::thread();
 }
 
-bool TryStartDetached(std::function<void()> body) { return system::StartDetached(std::move(body)); }
-
-void RunDetachedOrHere(std::function<void()> body) {
+bool StartDetached(std::function<void()> body, IfNoThread if_no_thread) {
+  detached_in_flight.fetch_add(1);
   // The thread takes a copy: where it cannot start, `body` is still here.
-  if (!TryStartDetached(body)) body();
+  if (!refuse_threads.load() && system::StartDetached([body]() mutable { RunCounted(body); })) {
+    return true;
+  }
+  if (if_no_thread == IfNoThread::kDrop) {
+    detached_in_flight.fetch_sub(1);
+    return false;
+  }
+  RunCounted(body);
+  return true;
 }
+
+int DetachedInFlight() { return detached_in_flight.load(); }
+
+namespace testing {
+
+void RefuseThreads(bool refuse) { refuse_threads.store(refuse); }
+
+}  // namespace testing
 
 }  // namespace os

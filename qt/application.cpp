@@ -35,7 +35,7 @@ int Application::run() {
   const std::unique_ptr<FolderChooser> chooser = makeFolderChooser(own);
   MainDialog dialog(*settings, messages, *chooser);
   dialog.exec();
-  return dialog::EndAfterWindow(0, folderListingsInFlight());
+  return dialog::EndAfterWindow(0);
 }
 
 }  // namespace qt

@@ -1,6 +1,5 @@
 #include "qt/folder_dialog.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -22,15 +21,12 @@
 #include <QTreeView>
 
 #include "eskd/row_order.h"
-#include "os/mutex.h"
 #include "os/os.h"
 #include "os/thread.h"
 #include "qt/places.h"
 
 namespace qt {
 namespace {
-
-std::atomic<int> threads_in_flight{0};
 
 // How long one step of filling the tree may hold the window, in ms: the
 // tree's own layout after it takes about as long again.
@@ -115,25 +111,11 @@ FolderModel::Listed ListSubfolders(const std::string& path) {
 
 }  // namespace
 
-// What the dialog and its threads share. It lives as long as the longest
-// of them, so a thread that answers after the dialog has gone finds it
-// still there, with no dialog to post to.
-struct FolderDialog::Mailbox {
-  os::Mutex mutex;
-  FolderDialog* dialog VORANT_GUARDED_BY(mutex) = nullptr;
-  std::vector<std::function<void(FolderDialog&)>> done VORANT_GUARDED_BY(mutex);
-};
-
-int folderListingsInFlight() { return threads_in_flight.load(); }
-
 FolderDialog::FolderDialog(const FolderRequest& request)
     : QDialog(request.owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       mailbox_(std::make_shared<Mailbox>()) {
-  {
-    os::MutexLock lock(mailbox_->mutex);
-    mailbox_->dialog = this;
-  }
+  mailbox_->Listen([this] { QMetaObject::invokeMethod(this, "onPosted", Qt::QueuedConnection); });
   setWindowTitle(request.title);
   // One icon for every folder and one for every link: a row asks for
   // neither.
@@ -281,10 +263,7 @@ FolderDialog::FolderDialog(const FolderRequest& request)
   QMetaObject::invokeMethod(this, &FolderDialog::showSelected, Qt::QueuedConnection);
 }
 
-FolderDialog::~FolderDialog() {
-  os::MutexLock lock(mailbox_->mutex);
-  mailbox_->dialog = nullptr;
-}
+FolderDialog::~FolderDialog() { mailbox_->StopListening(); }
 
 std::string FolderDialog::selectedFolder() const {
   // While its rows come back, the folder held is still the one selected.
@@ -306,31 +285,14 @@ bool FolderDialog::listed(const std::string& path) const {
 }
 
 bool FolderDialog::startThread(std::function<std::function<void(FolderDialog&)>()> work) {
-  threads_in_flight.fetch_add(1);
-  const bool started = os::TryStartDetached([work = std::move(work), mailbox = mailbox_] {
-    std::function<void(FolderDialog&)> done = work();
-    {
-      os::MutexLock lock(mailbox->mutex);
-      mailbox->done.push_back(std::move(done));
-      if (mailbox->dialog) {
-        QMetaObject::invokeMethod(mailbox->dialog, "onPosted", Qt::QueuedConnection);
-      }
-    }
-    threads_in_flight.fetch_sub(1);
-  });
   // With no thread to spare nothing is read: what waits for it tries again
   // when asked again.
-  if (!started) threads_in_flight.fetch_sub(1);
-  return started;
+  return os::StartDetached([work = std::move(work), mailbox = mailbox_] { mailbox->Post(work()); },
+                           os::IfNoThread::kDrop);
 }
 
 void FolderDialog::onPosted() {
-  std::vector<std::function<void(FolderDialog&)>> done;
-  {
-    os::MutexLock lock(mailbox_->mutex);
-    done.swap(mailbox_->done);
-  }
-  for (std::function<void(FolderDialog&)>& each : done) each(*this);
+  for (std::function<void(FolderDialog&)>& done : mailbox_->Take()) done(*this);
 }
 
 void FolderDialog::listFolder(Node* node) {

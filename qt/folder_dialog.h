@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "os/thread.h"
 #include "qt/folder_chooser.h"
 #include "qt/folder_model.h"
 
@@ -50,8 +51,8 @@ class QtFolderChooser : public FolderChooser {
 // again, Ctrl+L takes a typed path.
 //
 // Threads: the dialog belongs to the window's thread. Its threads touch
-// only what they were given and the Mailbox they share with it, and are
-// never waited for (folderListingsInFlight).
+// only what they were given and the mailbox they share with it, and are
+// never waited for (os::DetachedInFlight).
 class FolderDialog : public QDialog {
   Q_OBJECT
 
@@ -77,10 +78,10 @@ class FolderDialog : public QDialog {
   QPushButton* chooseButton() const { return choose_; }
   QPushButton* cancelButton() const { return cancel_; }
 
-  struct Mailbox;
-
  private:
   using Node = FolderModel::Node;
+  // Where the threads post what the dialog does with their outcomes.
+  using Mailbox = os::Mailbox<std::function<void(FolderDialog&)>>;
   Q_INVOKABLE void onPosted();
   // Runs `work` on a thread of its own and then `done` with its outcome
   // on the window's thread, if the dialog is still there.
@@ -115,10 +116,5 @@ class FolderDialog : public QDialog {
   std::string chosen_;
   std::shared_ptr<Mailbox> mailbox_;
 };
-
-// Threads of folder choosers that have not answered yet. After the
-// window has gone, a program with some left ends its process at once:
-// they only read.
-int folderListingsInFlight();
 
 }  // namespace qt

@@ -35,7 +35,7 @@ class MainDialog : public QDialog, private dialog::View {
   // in `settings` once the window shows, messages go through `messages`
   // and folders are asked of `chooser`. All three must outlive the dialog;
   // `settings` also the lookups and reads it leaves running at its end
-  // (dialog::ThreadsInFlight).
+  // (os::DetachedInFlight).
   MainDialog(const config::SettingsSource& settings, MessageBoxes& messages,
              qt::FolderChooser& chooser, QWidget* parent = nullptr);
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +19,8 @@
 
 #include "config/default_folder.h"
 #include "dialog/behaviour.h"
+#include "os/testing.h"
+#include "os/thread.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/generated_folder.h"
@@ -96,8 +99,8 @@ class GoneSettings : public FakeSettings {
 // The threads of every sequence of this test program, once those that
 // earlier tests left have ended.
 void AwaitNoThreads() {
-  for (int i = 0; i < 1000 && dialog::ThreadsInFlight() > 0; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(dialog::ThreadsInFlight(), 0);
+  for (int i = 0; i < 1000 && os::DetachedInFlight() > 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(os::DetachedInFlight(), 0);
 }
 
 // A window as the sequence sees it: it records what it is told to show, in
@@ -441,6 +444,75 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsTh
   EXPECT_EQ(copy->status, "OK");
 }
 
+// Where the system gives no thread, the lookup, each read and the copy run
+// on the window's thread, before the call that started them returns, and
+// the window sees what it sees with threads: the same steps, in the same
+// order, with the same copy written.
+TEST(DialogBehaviour, WithNoThreadToSpareTheWorkRunsOnTheWindowsThreadWithTheSameSteps) {
+  struct Case {
+    const char* what;
+    bool threads;
+  } cases[] = {{"threads", true}, {"no thread", false}};
+  // The system gives no thread for as long as it lives.
+  struct NoThreads {
+    NoThreads() { os::testing::RefuseThreads(true); }
+    ~NoThreads() { os::testing::RefuseThreads(false); }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AwaitNoThreads();
+    testing_fixture::TempDir folder;
+    folder.Write("fel.xml", Upload("3.0", "556677-8899"));
+    folder.Write("ok.xml", Upload("6.0", "556677-8899"));
+    FakeSettings settings;
+    settings.native_otherwise = folder.path();
+    const auto window_thread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<std::string> ran;  // each piece of work, and where it ran
+    const auto record = [&](const char* work) {
+      std::lock_guard lock(mutex);
+      ran.push_back(std::string(work) +
+                    (std::this_thread::get_id() == window_thread ? " here" : " off"));
+    };
+    dialog::Work work;
+    work.start_folder = [&](const config::SettingsSource& source) {
+      record("lookup");
+      return config::DefaultFolder(source);
+    };
+    work.list = [&](const std::string& in, const std::string& filter,
+                    const eskd::CancelFlag& cancel) {
+      record("read");
+      return eskd::ListFolder(in, filter, nullptr, &cancel);
+    };
+    work.adapt = [&](const std::string& in, const eskd::FileRow& row) {
+      record("copy");
+      return eskd::AdaptFile(in, row.name, row.status).outcome;
+    };
+    {
+      std::optional<NoThreads> refused;
+      if (!c.threads) refused.emplace();
+      Window window(settings, work);
+      window.Open();
+      window.view.Select("fel.xml");
+      window.sequence.Adapt();
+      window.view.PumpUntilRead();
+      EXPECT_EQ(window.view.log,
+                (std::vector<std::string>{
+                    "busy", "folder " + folder.path(), "idle", "rows 2", "busy", "idle",
+                    "message En anpassad kopia av filen fel.xml har skapats.\n"
+                    "Den nya filen heter Anpassad_fel.xml\n"
+                    "och kan laddas upp på Skatteverkets hemsida.",
+                    "busy", "idle", "rows 3"}));
+      EXPECT_TRUE(window.sequence.Close());
+    }
+    const std::string where = c.threads ? " off" : " here";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(ran, (std::vector<std::string>{"lookup" + where, "read" + where, "copy" + where,
+                                             "read" + where}));
+    EXPECT_TRUE(folder.Exists("Anpassad_fel.xml"));
+  }
+}
+
 TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText) {
   AwaitNoThreads();
   testing_fixture::TempDir folder;
@@ -477,7 +549,7 @@ TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastTex
     window.sequence.ChangeFilter(typed.substr(0, i));
     if (i == 1) gate.AwaitWaiting(1);
     EXPECT_TRUE(window.sequence.Reading());
-    EXPECT_LE(dialog::ThreadsInFlight(), 1);
+    EXPECT_LE(os::DetachedInFlight(), 1);
   }
   // Nothing ended meanwhile: the window has nothing to take.
   EXPECT_FALSE(window.view.Pump(100ms));
@@ -551,7 +623,7 @@ TEST(DialogBehaviour, TheReadANewerFilterOrClosingReplacesIsCancelledAndNoSecond
       EXPECT_TRUE(cancels[1]->cancelled());
       std::this_thread::sleep_for(200ms);
       EXPECT_EQ(reads(), 2u);
-      EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+      EXPECT_EQ(os::DetachedInFlight(), 1);
       EXPECT_EQ(share.fs()->waiting(), 1);
 
       share.fs()->Gone(false);
@@ -671,7 +743,7 @@ TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
       EXPECT_FALSE(window.sequence.Reading());
       EXPECT_FALSE(window.view.busy);
       EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-      EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+      EXPECT_EQ(os::DetachedInFlight(), 1);
     }  // the sequence goes while its thread still waits
     settings.gate.Open();
     read_gate.Open();

@@ -1,15 +1,22 @@
-// The operating-system layer's portable parts: paths, Windows-1252 and
-// cancelling the calls of a task.
+// The operating-system layer's portable parts: paths, Windows-1252,
+// cancelling the calls of a task, and the work started off a thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/cancel.h"
 #include "os/os.h"
+#include "os/testing.h"
+#include "os/thread.h"
 #include "os/windows_names.h"
 #include "tests/support/fixture.h"
 #include "text/windows1252.h"
@@ -270,4 +277,182 @@ TEST(CallCanceller, ThreadsOfACancelledTaskStopAtTheirNextCall) {
   const os::CallCanceller::Worker worker(&other);
   EXPECT_TRUE(os::CancelledHere("").ok());
   EXPECT_TRUE(os::Folder::Open(dir.path()));
+}
+
+namespace {
+
+// For as long as it lives, the system gives os/thread.h no thread.
+class NoThreads {
+ public:
+  NoThreads() { os::testing::RefuseThreads(true); }
+  ~NoThreads() { os::testing::RefuseThreads(false); }
+  NoThreads(const NoThreads&) = delete;
+  NoThreads& operator=(const NoThreads&) = delete;
+};
+
+// Until the detached work counted falls to `count`, which work that has
+// been let go reaches at once; a minute is a count that never gets there.
+void AwaitInFlight(int count) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (os::DetachedInFlight() > count && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(os::DetachedInFlight(), count);
+}
+
+// Where a body ran, and what was counted in flight while it ran.
+struct Ran {
+  std::thread::id thread;
+  int in_flight;
+};
+
+}  // namespace
+
+// Each way of starting work, with threads and without: whether the work
+// runs, whether on the calling thread, what the start says, and whether
+// it counts in flight while it runs.
+TEST(Thread, WorkRunsWhereTheStartAndTheSystemSay) {
+  using os::IfNoThread;
+  struct Case {
+    const char* what;
+    bool joined;
+    bool threads;  // the system gives a thread
+    IfNoThread if_no_thread;
+    bool runs;
+    bool here;     // on the calling thread, before the start returns
+    bool started;  // joined: the thread is joinable; detached: the start's answer
+    bool counted;  // in flight while it runs
+  } cases[] = {
+      {"joined on a thread", true, true, IfNoThread::kRunHere, true, false, true, false},
+      {"joined on a thread, else dropped", true, true, IfNoThread::kDrop, true, false, true, false},
+      {"joined, no thread: here", true, false, IfNoThread::kRunHere, true, true, false, false},
+      {"joined, no thread: dropped", true, false, IfNoThread::kDrop, false, false, false, false},
+      {"detached on a thread", false, true, IfNoThread::kRunHere, true, false, true, true},
+      {"detached on a thread, else dropped", false, true, IfNoThread::kDrop, true, false, true,
+       true},
+      {"detached, no thread: here", false, false, IfNoThread::kRunHere, true, true, true, true},
+      {"detached, no thread: dropped", false, false, IfNoThread::kDrop, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = os::DetachedInFlight();
+    std::unique_ptr<NoThreads> refused;
+    if (!c.threads) refused = std::make_unique<NoThreads>();
+    // Dropped work is destroyed unrun, and the promise it alone holds
+    // with it.
+    auto ran = std::make_shared<std::promise<Ran>>();
+    std::future<Ran> result = ran->get_future();
+    std::function<void()> body = [ran] {
+      ran->set_value({std::this_thread::get_id(), os::DetachedInFlight()});
+    };
+    ran.reset();
+    bool started = false;
+    if (c.joined) {
+      std::thread thread = os::StartJoined(std::move(body), c.if_no_thread);
+      started = thread.joinable();
+      if (thread.joinable()) thread.join();
+    } else {
+      started = os::StartDetached(std::move(body), c.if_no_thread);
+    }
+    EXPECT_EQ(started, c.started);
+    if (c.here) {
+      EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    }
+    if (c.runs) {
+      const Ran where = result.get();
+      EXPECT_EQ(where.thread == std::this_thread::get_id(), c.here);
+      EXPECT_EQ(where.in_flight, before + (c.counted ? 1 : 0));
+    } else {
+      EXPECT_THROW(result.get(), std::future_error);
+      EXPECT_EQ(os::DetachedInFlight(), before);
+    }
+    AwaitInFlight(before);
+  }
+}
+
+// Detached work is counted from its start until its body has returned,
+// each piece on its own, whatever order they end in.
+TEST(Thread, DetachedWorkCountsInFlightUntilItEnds) {
+  const int before = os::DetachedInFlight();
+  std::promise<void> first_may_end;
+  std::promise<void> second_may_end;
+  std::shared_future<void> first = first_may_end.get_future().share();
+  std::shared_future<void> second = second_may_end.get_future().share();
+  ASSERT_TRUE(os::StartDetached([first] { first.wait(); }, os::IfNoThread::kDrop));
+  ASSERT_TRUE(os::StartDetached([second] { second.wait(); }, os::IfNoThread::kDrop));
+  EXPECT_EQ(os::DetachedInFlight(), before + 2);
+  second_may_end.set_value();
+  AwaitInFlight(before + 1);
+  EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  first_may_end.set_value();
+  AwaitInFlight(before);
+}
+
+// What work posts reaches the listener in the order posted, each post
+// waking it; a listener that has stopped listening is woken no more, but
+// a wake already on its way takes what came meanwhile.
+TEST(Mailbox, PostsReachTheListenerInOrderAndWakeNobodyOnceItStops) {
+  auto box = std::make_shared<os::Mailbox<std::string>>();
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  box->Listen([wakes] { wakes->fetch_add(1); });
+  std::thread poster = os::StartJoined(
+      [box] {
+        for (const char* text : {"a", "b", "c"}) box->Post(text);
+      },
+      os::IfNoThread::kRunHere);
+  if (poster.joinable()) poster.join();
+  EXPECT_EQ(wakes->load(), 3);
+  EXPECT_EQ(box->Take(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(box->Take().empty());
+
+  box->Post("d");
+  box->StopListening();
+  box->Post("e");
+  EXPECT_EQ(wakes->load(), 4);
+  EXPECT_EQ(box->Take(), (std::vector<std::string>{"d", "e"}));
+}
+
+// A listener goes while its work still runs; the work posts to the box it
+// shares with the gone listener: no wake reaches what has gone, nothing
+// crashes, and the result goes with the box.
+TEST(Mailbox, AResultForAListenerThatIsGoneIsDropped) {
+  struct Result {
+    std::string text;
+  };
+  using Box = os::Mailbox<std::shared_ptr<Result>>;
+  // A window as the work sees it: it listens while it lives, and its wake
+  // touches it.
+  struct Listener {
+    Listener(std::shared_ptr<Box> box, std::shared_ptr<std::atomic<int>> wakes)
+        : box(std::move(box)), wakes(std::move(wakes)) {
+      this->box->Listen([this] { this->wakes->fetch_add(1); });
+    }
+    ~Listener() { box->StopListening(); }
+    std::shared_ptr<Box> box;
+    std::shared_ptr<std::atomic<int>> wakes;
+  };
+  const int before = os::DetachedInFlight();
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  auto listener = std::make_unique<Listener>(std::make_shared<Box>(), wakes);
+  std::weak_ptr<Box> box = listener->box;
+  std::weak_ptr<Result> posted;
+  std::promise<void> may_post;
+  std::shared_future<void> go = may_post.get_future().share();
+  std::promise<std::weak_ptr<Result>> made;
+  ASSERT_TRUE(os::StartDetached(
+      [go, shared = listener->box, &made] {
+        auto result = std::make_shared<Result>(Result{"rows"});
+        made.set_value(result);
+        go.wait();
+        shared->Post(std::move(result));
+      },
+      os::IfNoThread::kDrop));
+  posted = made.get_future().get();
+  listener.reset();
+  may_post.set_value();
+  AwaitInFlight(before);
+  EXPECT_EQ(wakes->load(), 0);
+  EXPECT_TRUE(posted.expired());
+  // The work was its last holder: the box went with it.
+  EXPECT_TRUE(box.expired());
 }

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "os/thread.h"
 #include "qt/qt_swedish.h"
 #include "tests/qt_test_app.h"
 #include "tests/support/fixture.h"
@@ -225,7 +226,7 @@ class Collation {
   }
   ~Collation() {
     // No listing may be ordering while the collation changes back.
-    EXPECT_TRUE(QTest::qWaitFor([] { return qt::folderListingsInFlight() == 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return os::DetachedInFlight() == 0; }, 20000));
     std::setlocale(LC_COLLATE, saved_.c_str());
   }
   bool ok() const { return ok_; }
@@ -251,7 +252,7 @@ TEST(QtFolderChooser, OrdersFoldersAsTheMainListDoes) {
       {"sv_SE.UTF-8", {"Arkiv", "bok", "zeta", "Årsbokslut", "Ärenden", "Övrigt"}},
       {"C", {"Arkiv", "bok", "zeta", "Ärenden", "Årsbokslut", "Övrigt"}},
   };
-  ASSERT_TRUE(QTest::qWaitFor([] { return qt::folderListingsInFlight() == 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return os::DetachedInFlight() == 0; }, 20000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.collation);
     Collation collation(c.collation);
@@ -597,9 +598,9 @@ TEST(QtFolderChooser, OnAGoneShareOpensAndClosesAtOnce) {
   }
   // The listings that wait on the share are not waited for; they end once
   // it answers.
-  EXPECT_GT(qt::folderListingsInFlight(), 0);
+  EXPECT_GT(os::DetachedInFlight(), 0);
   share.fs()->Gone(false);
-  EXPECT_TRUE(QTest::qWaitFor([] { return qt::folderListingsInFlight() == 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return os::DetachedInFlight() == 0; }, 10000));
 }
 
 // The chooser as a user sees it, at a folder like a bookkeeper's: Swedish

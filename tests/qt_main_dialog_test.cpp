@@ -34,6 +34,7 @@
 #include "dialog/templates.h"
 #include "eskd/adapt.h"
 #include "eskd/texts.h"
+#include "os/thread.h"
 #include "qt/about_dialog.h"
 #include "qt/help.h"
 #include "tests/qt_test_app.h"
@@ -484,7 +485,7 @@ TEST_F(MainDialogTest, OnAGoneShareTheWindowShowsTakesKeysAndClosesAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(QTest::qWaitFor([] { return dialog::ThreadsInFlight() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return os::DetachedInFlight() == 0; }, 20000));
     testing_fixture::SlowFolder share(0us);
     if (!share.fs()) GTEST_SKIP() << share.why_not();
     std::filesystem::create_directories(share.path() + "/B/ESKD");
@@ -523,16 +524,16 @@ TEST_F(MainDialogTest, OnAGoneShareTheWindowShowsTakesKeysAndClosesAtOnce) {
     QTest::mouseClick(dialog_->adaptButton(), Qt::LeftButton);
     EXPECT_EQ(dialog_->orgNrField()->text(), c.gone_at_start || c.browse ? "5566" : "55566");
     EXPECT_TRUE(dialog_->reading());
-    EXPECT_LE(dialog::ThreadsInFlight(), 1);
+    EXPECT_LE(os::DetachedInFlight(), 1);
     // Escape takes it away at once; the read stays blocked in the kernel.
     QTest::keyClick(dialog_->orgNrField(), Qt::Key_Escape);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_LT(Clock::now() - typed, 1s);
-    EXPECT_EQ(dialog::ThreadsInFlight(), 1);
+    EXPECT_EQ(os::DetachedInFlight(), 1);
     dialog_.reset();
     // Once the share answers, the read ends, and nothing was written.
     share.fs()->Gone(false);
-    EXPECT_TRUE(QTest::qWaitFor([] { return dialog::ThreadsInFlight() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return os::DetachedInFlight() == 0; }, 10000));
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(Entries(share.path() + "/B/ESKD"), 1u);
     EXPECT_FALSE(folder_.Exists("Anpassad_here.xml"));

@@ -1,3 +1,5 @@
+// The shell's folder chooser on a thread of its own (folder_chooser.h), and
+// the owner's messages taken while it shows.
 #include "win32/folder_chooser.h"
 
 #include <objbase.h>
@@ -22,8 +24,6 @@ constexpr DWORD kPathChars = 32768;
 constexpr UINT_PTR kStartTimer = 1;
 constexpr UINT kStartTimerMs = 50;
 
-std::atomic<int> checks_in_flight{0};
-
 // The FolderChooser whose chooser this thread shows (one at a time).
 thread_local FolderChooser* t_dialog = nullptr;
 
@@ -31,6 +31,19 @@ thread_local FolderChooser* t_dialog = nullptr;
 struct ItemList {
   PIDLIST_ABSOLUTE pidl = nullptr;
   ~ItemList() { CoTaskMemFree(pidl); }
+};
+
+// An event that stays set once set (null when the system gave none),
+// closed when it goes.
+struct Event {
+  Event() : handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() {
+    if (handle) CloseHandle(handle);
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  const HANDLE handle;
 };
 
 }  // namespace
@@ -42,8 +55,6 @@ struct FolderChooser::StartCheck {
   std::atomic<int> state{kPending};
 };
 
-int ChooserThreadsInFlight() { return checks_in_flight.load(); }
-
 FolderChooser::FolderChooser(std::wstring title, std::wstring start_folder)
     : title_(std::move(title)), start_folder_(std::move(start_folder)) {}
 FolderChooser::~FolderChooser() = default;
@@ -54,27 +65,33 @@ std::optional<std::wstring> FolderChooser::Choose(HWND owner) {
   if (!start_folder_.empty()) {
     // Looked at through the program's one door to the system, on a thread
     // that nobody waits for.
-    checks_in_flight.fetch_add(1);
     auto look = [check = start_check_, folder = Narrow(start_folder_)] {
       const os::Result<os::FileInfo> info = os::PathInfo(folder);
       check->state.store(info && info->kind == os::Kind::kFolder ? StartCheck::kFolder
                                                                  : StartCheck::kNoFolder);
-      checks_in_flight.fetch_sub(1);
     };
-    if (!os::TryStartDetached(look)) {
+    if (!os::StartDetached(look, os::IfNoThread::kDrop)) {
       // No thread: the chooser opens without selecting it.
-      checks_in_flight.fetch_sub(1);
       start_check_->state.store(StartCheck::kNoFolder);
     }
   }
 
-  HANDLE thread = CreateThread(nullptr, 0, &FolderChooser::ChooserThread, this, 0, nullptr);
-  if (!thread) {
-    // No thread: the chooser runs here, as it did in a program with one
-    // thread.
-    ChooserThread(this);
+  // The chooser's thread sets `ended` as its last step: this thread takes
+  // its messages until then, and joins it after. Without an event to wait
+  // on, or without a thread, the chooser runs here, as it did in a program
+  // with one thread.
+  const Event ended;
+  if (!ended.handle) {
+    RunChooser();
     return chosen_;
   }
+  std::thread thread = os::StartJoined(
+      [this, &ended] {
+        RunChooser();
+        SetEvent(ended.handle);
+      },
+      os::IfNoThread::kRunHere);
+  if (!thread.joinable()) return chosen_;
   // This thread's messages are taken until the chooser's thread has ended:
   // its window paints, and the sequence's posts are handled. Keys typed
   // for the owner before the chooser had the focus would have gone to the
@@ -92,8 +109,7 @@ std::optional<std::wstring> FolderChooser::Choose(HWND owner) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         // Handed on to the loop that owns it, once the chooser has gone.
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
+        thread.join();
         PostQuitMessage(static_cast<int>(msg.wParam));
         return chosen_;
       }
@@ -107,24 +123,22 @@ std::optional<std::wstring> FolderChooser::Choose(HWND owner) {
       DispatchMessageW(&msg);
     }
     hand_over();
-    if (MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+    if (MsgWaitForMultipleObjectsEx(1, &ended.handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
         WAIT_OBJECT_0) {
       break;
     }
   }
-  CloseHandle(thread);
+  thread.join();
   return chosen_;
 }
 
-DWORD WINAPI FolderChooser::ChooserThread(void* self) {
-  auto* dialog = static_cast<FolderChooser*>(self);
+void FolderChooser::RunChooser() {
   // The shell's chooser needs COM, apartment-threaded, on its thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  t_dialog = dialog;
-  dialog->chosen_ = dialog->ChooseHere(dialog->owner_);
+  t_dialog = this;
+  chosen_ = ChooseHere(owner_);
   t_dialog = nullptr;
   if (SUCCEEDED(com)) CoUninitialize();
-  return 0;
 }
 
 std::optional<std::wstring> FolderChooser::ChooseHere(HWND owner) {

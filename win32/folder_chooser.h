@@ -15,7 +15,7 @@
 // the calling thread reads to hand over keys. The look at the start
 // folder touches nothing but a block it shares with the chooser; where
 // the share keeps it waiting past the chooser's end, it is left behind
-// (ChooserThreadsInFlight).
+// (os::DetachedInFlight).
 #pragma once
 
 #include <windows.h>
@@ -50,9 +50,10 @@ class FolderChooser {
   struct StartCheck;
 
  private:
+  // The chooser, with COM set up on the thread that shows it, into chosen_.
+  void RunChooser();
   // The chooser itself, on the thread that shows it, with COM set up there.
   std::optional<std::wstring> ChooseHere(HWND owner);
-  static DWORD WINAPI ChooserThread(void* self);
   static int CALLBACK BrowseCallback(HWND hwnd, UINT message, LPARAM param, LPARAM data);
   static void CALLBACK OnStartTimer(HWND hwnd, UINT, UINT_PTR id, DWORD);
 
@@ -64,9 +65,5 @@ class FolderChooser {
   std::shared_ptr<StartCheck> start_check_;
   ULONGLONG opened_ = 0;  // when the chooser opened, in GetTickCount64's milliseconds
 };
-
-// Looks at start folders that a share that has gone away keeps waiting.
-// The program ends its process without waiting for them: they only look.
-int ChooserThreadsInFlight();
 
 }  // namespace win32

@@ -6,7 +6,6 @@
 
 #include "config/settings_source.h"
 #include "dialog/program_end.h"
-#include "win32/folder_chooser.h"
 #include "win32/main_dialog.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -15,5 +14,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::unique_ptr<config::SettingsSource> settings = config::MakeSystemSettingsSource();
   win32::MainDialog dialog(*settings);
   dialog.Run();
-  return dialog::EndAfterWindow(0, win32::ChooserThreadsInFlight());
+  return dialog::EndAfterWindow(0);
 }

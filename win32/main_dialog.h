@@ -27,7 +27,7 @@ class MainDialog : private dialog::View {
   // A view over the shared dialog sequence: the start folder is looked up
   // in `settings` once the window exists. `settings` must outlive the
   // dialog and the lookups and reads it leaves running at its end
-  // (dialog::ThreadsInFlight).
+  // (os::DetachedInFlight).
   explicit MainDialog(const config::SettingsSource& settings);
 
   // Creates the window, runs it until it is closed and returns its end code.
