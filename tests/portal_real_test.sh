@@ -69,15 +69,11 @@ echo "xdg-desktop-portal $(dpkg-query -W -f '${Version}' xdg-desktop-portal 2>/d
 # The start folder (E:\B\ESKD of the prefix) with an "OK" file, and the
 # folders chosen in the desktop's chooser with a "FEL" file: one typed, one
 # inside the start folder (Latin-1 too).
-prefix="$work/prefix"
 # Drive E: is a folder whose name is Latin-1 ("\345r", "år"): the current
 # folder's bytes go to the portal and come back percent-encoded.
 share="$work/$(printf '\345')r"
-mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices" "$share/B/ESKD" "$work/Typed"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-ln -s "$share" "$prefix/dosdevices/e:"
-printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
-printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
+mkdir -p "$share/B/ESKD" "$work/Typed"
+fake_wine_prefix "$share"
 fel_file=moms_201412_556677-8899.xml
 cp "$source_dir/examples/moms_201412_212000-1355.xml" "$share/B/ESKD/"
 inner="$share/B/ESKD/$(printf '\345')rsbokslut"

@@ -17,13 +17,8 @@ begin_screen_test gone 1280x1024
 
 # The prefix: drive C, and drive E: on the share, whose B\ESKD holds one
 # eSKD file; lumobok.ini in the Windows folder names E:\B.
-prefix="$work/prefix"
-mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices" "$work/home" "$work/share/B/ESKD" \
-  "$work/mnt"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-ln -s "$work/mnt" "$prefix/dosdevices/e:"
-printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
-printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
+mkdir -p "$work/home" "$work/share/B/ESKD" "$work/mnt"
+fake_wine_prefix "$work/mnt"
 cp "$source_dir/examples/moms_201412_556677-8899.xml" "$work/share/B/ESKD/"
 
 # The screen as it is, kept as SHOTS/NAME.png.

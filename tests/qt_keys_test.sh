@@ -15,12 +15,9 @@ begin_screen_test keys 1280x1024
 
 # The prefix: drive C, and drive E:, whose B\ESKD holds one "FEL" file;
 # lumobok.ini in the Windows folder names E:\B.
-prefix="$work/prefix"
 share="$work/share"
-mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices" "$work/home" "$share/B/ESKD" "$work/mnt"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
-printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
+mkdir -p "$work/home" "$share/B/ESKD" "$work/mnt"
+fake_wine_prefix
 source_file=moms_201412_556677-8899.xml
 
 # E: as a plain folder, or as a view of it that answers (share) or has

@@ -19,12 +19,8 @@ command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed"
 begin_screen_test portal 1280x1024
 
 # The prefix: its profile file names E:\B, whose ESKD folder is the start.
-prefix="$work/prefix"
-mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices" "$work/share/B/ESKD"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-ln -s "$work/share" "$prefix/dosdevices/e:"
-printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
-printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
+mkdir -p "$work/share/B/ESKD"
+fake_wine_prefix "$work/share"
 fel_file=moms_201412_556677-8899.xml
 cp "$source_dir/examples/moms_201412_212000-1355.xml" "$work/share/B/ESKD/"
 start_folder="$work/share/B/ESKD"

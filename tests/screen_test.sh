@@ -73,6 +73,18 @@ begin_screen_test() {
   start_x_screen "$work" "$size"
 }
 
+# A prefix as the Linux dialog reads it, without Wine: drive C and, when
+# given, drive E: as a link to FOLDER; lumobok.ini in the Windows folder
+# names E:\B. `prefix` is where it is.
+fake_wine_prefix() {  # fake_wine_prefix [FOLDER]
+  prefix="$work/prefix"
+  mkdir -p "$prefix/drive_c/windows" "$prefix/dosdevices"
+  ln -s ../drive_c "$prefix/dosdevices/c:"
+  [ -z "${1:-}" ] || ln -s "$1" "$prefix/dosdevices/e:"
+  printf 'WINE REGISTRY Version 2\n' >"$prefix/system.reg"
+  printf '[Company]\r\nPath=E:\\B\r\n' >"$prefix/drive_c/windows/lumobok.ini"
+}
+
 # The test's own Wine prefix, made afresh, whose registry names the
 # accounting program's folder C:\Lumo\ (its App Paths entry); `drive_c` is
 # the prefix's drive C. Each test writes there the profile file that names
