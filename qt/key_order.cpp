@@ -82,6 +82,9 @@ bool MayOpenBlockedWindows() {
 KeyOrder::KeyOrder(QObject* parent) : QObject(parent) {
   QCoreApplication::instance()->installEventFilter(this);
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &KeyOrder::giveHeldKeys);
+  patience_.setSingleShot(true);
+  patience_.setTimerType(Qt::PreciseTimer);
+  connect(&patience_, &QTimer::timeout, this, &KeyOrder::giveHeldKeys);
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -178,13 +181,20 @@ void KeyOrder::awaitFocusOf(QWindow* box) {
   if (awaited_ == box) return;
   awaited_ = box;
   waiting_.start();
-  QTimer::singleShot(kFocusPatienceMs, this, &KeyOrder::giveHeldKeys);
+  patience_.start(kFocusPatienceMs);
 }
 
 bool KeyOrder::stillWaiting() {
   QWindow* box = awaited_;
   if (box && box->isVisible() && QGuiApplication::focusWindow() != box) {
-    if (!waiting_.hasExpired(kFocusPatienceMs)) return true;
+    if (!waiting_.hasExpired(kFocusPatienceMs)) {
+      // A timer may end a little before its time: the wait then goes on to
+      // its end, or the keys would wait for a focus that never comes.
+      if (!patience_.isActive()) {
+        patience_.start(static_cast<int>(kFocusPatienceMs - waiting_.elapsed()) + 1);
+      }
+      return true;
+    }
     // The keys go to it unfocused, this time and every time after.
     unfocused_ = box;
   }

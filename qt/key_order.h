@@ -34,6 +34,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <vector>
 
@@ -83,6 +84,7 @@ class KeyOrder : public QObject, public QAbstractNativeEventFilter {
   // The box the held keys wait for, and since when.
   QPointer<QWindow> awaited_;
   QElapsedTimer waiting_;
+  QTimer patience_;
   // The last box that did not get the focus in time.
   QPointer<QWindow> unfocused_;
   // The windows left open to keys until the awaited box has the focus.
