@@ -26,6 +26,7 @@
 #include "os/os.h"
 #include "os/thread.h"
 #include "qt/places.h"
+#include "qt/program_window.h"
 
 namespace qt {
 namespace {
@@ -127,8 +128,7 @@ struct FolderDialog::Mailbox {
 int folderListingsInFlight() { return threads_in_flight.load(); }
 
 FolderDialog::FolderDialog(const FolderRequest& request)
-    : QDialog(request.owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(request.owner, kWindowFrame),
       mailbox_(std::make_shared<Mailbox>()) {
   {
     os::MutexLock lock(mailbox_->mutex);
