@@ -1,6 +1,5 @@
 #include "qt/about_dialog.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -10,11 +9,8 @@
 
 namespace qt {
 
-AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+AboutDialog::AboutDialog(QWidget* parent) : ProgramDialog(parent) {
   setWindowTitle(QString::fromUtf8(ABOUT_CAPTION));
-  setFont(dialogFont());
   const DialogUnits du = DialogUnits::forFont(font());
 
   // Placed as template 100 in dialog/templates.h places its controls.
@@ -42,19 +38,6 @@ AboutDialog::AboutDialog(QWidget* parent)
 
   setFixedSize(du.size(ABOUT_SIZE));
   ok->setFocus();
-}
-
-void AboutDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    emit helpRequested();
-    return;
-  }
-  // Alt+F4 closes as Escape does, also where no window manager takes it.
-  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
-    reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace qt

@@ -1,22 +1,15 @@
 // The About box: the program's icon, name and version, and one OK button.
 #pragma once
 
-#include <QDialog>
+#include "qt/program_window.h"
 
 namespace qt {
 
-class AboutDialog : public QDialog {
+class AboutDialog : public ProgramDialog {
   Q_OBJECT
 
  public:
   explicit AboutDialog(QWidget* parent = nullptr);
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
- signals:
-  // F1 was pressed in the box.
-  void helpRequested();
 };
 
 }  // namespace qt

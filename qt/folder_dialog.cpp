@@ -24,6 +24,7 @@
 #include "os/os.h"
 #include "os/thread.h"
 #include "qt/places.h"
+#include "qt/program_window.h"
 
 namespace qt {
 namespace {
@@ -112,8 +113,7 @@ FolderModel::Listed ListSubfolders(const std::string& path) {
 }  // namespace
 
 FolderDialog::FolderDialog(const FolderRequest& request)
-    : QDialog(request.owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(request.owner, kWindowFrame),
       mailbox_(std::make_shared<Mailbox>()) {
   mailbox_->Listen([this] { QMetaObject::invokeMethod(this, "onPosted", Qt::QueuedConnection); });
   setWindowTitle(request.title);

@@ -4,6 +4,9 @@
 // to leave a window open to keys while the box over it waits for the focus.
 #include <QtGui/private/qwindow_p.h>
 
+#include <xcb/xproto.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include <QAbstractButton>
@@ -54,6 +57,16 @@ bool Misaddressed(QWindow* window) {
   return BoxOver(window) != nullptr;
 }
 
+// Whether the X window `id` is still one of the application's windows.
+bool IsWindowOfOurs(quint32 id) {
+  const QWindowList windows = QGuiApplication::allWindows();
+  return std::any_of(windows.begin(), windows.end(), [id](QWindow* window) {
+    // A window without a handle has no X window, and asking for its id
+    // would make one.
+    return window->handle() && window->winId() == id;
+  });
+}
+
 // Whether Qt's own record of a blocked window may be touched: only in the
 // very Qt this program was built with, since its layout changes from one
 // release to the next (a package built on one release runs on later ones
@@ -69,6 +82,34 @@ bool MayOpenBlockedWindows() {
 KeyOrder::KeyOrder(QObject* parent) : QObject(parent) {
   QCoreApplication::instance()->installEventFilter(this);
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &KeyOrder::giveHeldKeys);
+  patience_.setSingleShot(true);
+  patience_.setTimerType(Qt::PreciseTimer);
+  connect(&patience_, &QTimer::timeout, this, &KeyOrder::giveHeldKeys);
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+KeyOrder::~KeyOrder() { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+bool KeyOrder::nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) {
+  if (event_type != "xcb_generic_event_t") return false;
+  auto* event = static_cast<xcb_generic_event_t*>(message);
+  const auto type = event->response_type & 0x7F;
+  if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+  // A key press and a release have the same layout.
+  auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+  if (IsWindowOfOurs(key->event)) return false;
+  if (QWindow* window = heir()) key->event = static_cast<xcb_window_t>(window->winId());
+  return false;
+}
+
+QWindow* KeyOrder::heir() {
+  // While a box waits for the focus, the window under it takes the key, and
+  // the key waits there with the others in order; else what is on top.
+  for (const QPointer<QWindow>& window : open_) {
+    if (window && window->handle()) return window;
+  }
+  QWindow* top = TopWindow();
+  return top && top->handle() ? top : nullptr;
 }
 
 bool KeyOrder::eventFilter(QObject* watched, QEvent* event) {
@@ -140,13 +181,20 @@ void KeyOrder::awaitFocusOf(QWindow* box) {
   if (awaited_ == box) return;
   awaited_ = box;
   waiting_.start();
-  QTimer::singleShot(kFocusPatienceMs, this, &KeyOrder::giveHeldKeys);
+  patience_.start(kFocusPatienceMs);
 }
 
 bool KeyOrder::stillWaiting() {
   QWindow* box = awaited_;
   if (box && box->isVisible() && QGuiApplication::focusWindow() != box) {
-    if (!waiting_.hasExpired(kFocusPatienceMs)) return true;
+    if (!waiting_.hasExpired(kFocusPatienceMs)) {
+      // A timer may end a little before its time: the wait then goes on to
+      // its end, or the keys would wait for a focus that never comes.
+      if (!patience_.isActive()) {
+        patience_.start(static_cast<int>(kFocusPatienceMs - waiting_.elapsed()) + 1);
+      }
+      return true;
+    }
     // The keys go to it unfocused, this time and every time after.
     unfocused_ = box;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEventLoop>
@@ -62,13 +63,8 @@ QPushButton* MakeButton(const QString& text, const QRect& rect, QWidget* parent)
 
 MainDialog::MainDialog(const config::SettingsSource& settings, MessageBoxes& messages,
                        qt::FolderChooser& chooser, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      messages_(messages),
-      chooser_(chooser),
-      sequence_(settings, *this) {
+    : ProgramDialog(parent), messages_(messages), chooser_(chooser), sequence_(settings, *this) {
   setWindowTitle(Caption());
-  setFont(dialogFont());
   // Access keys act at once, and keys typed while a box opens reach it,
   // here and in every box the dialog opens.
   new KeyOrder(this);
@@ -102,6 +98,17 @@ MainDialog::MainDialog(const config::SettingsSource& settings, MessageBoxes& mes
   connect(adapt_button_, &QPushButton::clicked, this, &MainDialog::adapt);
   connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
   connect(org_nr_field_, &QLineEdit::textChanged, this, &MainDialog::filterChanged);
+  connect(this, &ProgramDialog::helpRequested, this, [this] { showHelp(this); });
+  // What crosses from the posting thread is Qt's own event alone, no
+  // functor of the program's.
+  connect(this, &MainDialog::workPosted, this, &MainDialog::wake, Qt::QueuedConnection);
+
+  // The window manager owns the title bar's menu; the dialog's own menu
+  // carries the same commands.
+  close_action_ = new QAction(QStringLiteral("&Stäng\tAlt+F4"), this);
+  about_action_ = new QAction(FromUtf8(TEXT_ABOUTMENU), this);
+  connect(close_action_, &QAction::triggered, this, &QDialog::reject);
+  connect(about_action_, &QAction::triggered, this, &MainDialog::showAbout);
 }
 
 void MainDialog::setVisible(bool visible) {
@@ -125,7 +132,7 @@ void MainDialog::initialise() {
 
 void MainDialog::Post() {
   // From any thread: the sequence's work is taken on this thread.
-  QMetaObject::invokeMethod(this, "wake", Qt::QueuedConnection);
+  emit workPosted();
 }
 
 void MainDialog::wake() {
@@ -193,14 +200,10 @@ bool MainDialog::event(QEvent* event) {
 
 void MainDialog::filterChanged() { sequence_.ChangeFilter(org_nr_field_->text().toStdString()); }
 
-void MainDialog::systemCommand(unsigned command) {
-  if ((command & 0xFFF0) == kAboutCommand) {
-    AboutDialog about(this);
-    connect(&about, &AboutDialog::helpRequested, &about, [this, &about] { showHelp(&about); });
-    about.exec();
-  } else if ((command & 0xFFF0) == kCloseCommand) {
-    reject();
-  }
+void MainDialog::showAbout() {
+  AboutDialog about(this);
+  connect(&about, &AboutDialog::helpRequested, &about, [this, &about] { showHelp(&about); });
+  about.exec();
 }
 
 void MainDialog::showHelp(QWidget* owner) {
@@ -208,16 +211,8 @@ void MainDialog::showHelp(QWidget* owner) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
-  // F1 reaches the dialog from every control: none of them takes it.
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    showHelp(this);
-    return;
-  }
-  // Alt+F4 closes as Escape does, also where no window manager takes it.
-  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
-    reject();
-    return;
-  }
+  // F1 and Alt+F4 reach the dialog from every control: none of them takes
+  // them.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     // Enter presses the button that has the focus; elsewhere the dialog
@@ -226,17 +221,17 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QDialog::keyPressEvent(event);
+  ProgramDialog::keyPressEvent(event);
 }
 
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
-  // The window manager owns the title bar's menu; the dialog's own menu
-  // carries the same commands and reaches them the same way.
+  // The chosen command acts as the menu closes: the keys typed after it
+  // reach the box it opens (KeyOrder).
   QMenu menu(this);
-  menu.addAction(QStringLiteral("&Stäng\tAlt+F4"))->setData(kCloseCommand);
+  menu.addAction(close_action_);
   menu.addSeparator();
-  menu.addAction(FromUtf8(TEXT_ABOUTMENU))->setData(kAboutCommand);
-  if (QAction* chosen = menu.exec(event->globalPos())) systemCommand(chosen->data().toUInt());
+  menu.addAction(about_action_);
+  menu.exec(event->globalPos());
 }
 
 }  // namespace qt

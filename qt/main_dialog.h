@@ -7,27 +7,21 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
-
 #include "config/settings_source.h"
 #include "dialog/sequence.h"
-#include "dialog/templates.h"
 #include "qt/file_list.h"
 #include "qt/folder_dialog.h"
 #include "qt/message_boxes.h"
+#include "qt/program_window.h"
 
+class QAction;
 class QEventLoop;
 class QLineEdit;
 class QPushButton;
 
 namespace qt {
 
-// Command numbers of the dialog's menu, as window commands number them:
-// 16 to 31 open the About box, and "close" ends the dialog.
-inline constexpr unsigned kAboutCommand = IDM_ABOUT;
-inline constexpr unsigned kCloseCommand = 0xF060;
-
-class MainDialog : public QDialog, private dialog::View {
+class MainDialog : public ProgramDialog, private dialog::View {
   Q_OBJECT
 
  public:
@@ -45,10 +39,13 @@ class MainDialog : public QDialog, private dialog::View {
   void adapt() { sequence_.Adapt(); }
   // The filter field's text changed: the folder is read again under it.
   void filterChanged();
-  // A command of the dialog's menu: kAboutCommand or kCloseCommand.
-  void systemCommand(unsigned command);
+  // "Om VORANT..." of the dialog's menu: the About box, until it is closed.
+  void showAbout();
   // F1: the help text, owned by `owner`.
   void showHelp(QWidget* owner);
+  // The commands of the dialog's menu: "Stäng" and "Om VORANT...".
+  QAction* closeAction() const { return close_action_; }
+  QAction* aboutAction() const { return about_action_; }
 
   // The current folder, as bytes for opening files; empty until the start
   // folder has been looked up.
@@ -68,6 +65,11 @@ class MainDialog : public QDialog, private dialog::View {
   // Every way of closing ends here: the window goes at once, without
   // waiting for any read; during an adaptation, once the copy is done.
   void done(int result) override;
+
+ signals:
+  // From Post, on any thread: the sequence has work for the window's
+  // thread.
+  void workPosted();
 
  protected:
   bool event(QEvent* event) override;
@@ -91,10 +93,8 @@ class MainDialog : public QDialog, private dialog::View {
   void WaitWithoutInput(const std::function<bool()>& done) override;
   void EndWindow() override;
 
-  // On the window's thread, after Post. Posted by name: the queued call
-  // then carries no functor of ours from the posting thread, and the
-  // hand-over is Qt's event queue alone.
-  Q_INVOKABLE void wake();
+  // On the window's thread, after Post.
+  void wake();
 
   MessageBoxes& messages_;
   qt::FolderChooser& chooser_;
@@ -105,6 +105,8 @@ class MainDialog : public QDialog, private dialog::View {
   qt::FileList* file_list_ = nullptr;
   QPushButton* adapt_button_ = nullptr;
   QPushButton* close_button_ = nullptr;
+  QAction* close_action_ = nullptr;
+  QAction* about_action_ = nullptr;
   bool initialised_ = false;
   // While an adaptation runs: the loop that takes no input, and when it
   // may end.

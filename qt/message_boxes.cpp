@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include "qt/program_window.h"
+
 namespace qt {
 
 QStringList breakLines(const QString& text, const QFont& font, int max_width) {
@@ -41,8 +43,7 @@ void QtMessageBoxes::show(QWidget* owner, const QString& caption, const QString&
   // Qt's own message box wraps every line longer than about 500 pixels at
   // its spaces and cuts a word that is wider still; a long file name then
   // shows only in part. This box grows with its text instead.
-  QDialog box(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  QDialog box(owner, kWindowFrame);
   box.setWindowTitle(caption);
   box.setModal(true);
   QStyle* style = box.style();

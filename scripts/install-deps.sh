@@ -48,9 +48,10 @@ packages_of() {
     # Qt's SVG icon engine draws the program's icon from its SVG at every
     # screen scale: it comes with libqt6svg6 up to Qt 6.4 (Debian 12) and
     # in qt6-svg-plugins from Qt 6.6 on (Debian 13).
-    # qt6-base-private-dev: whether a box blocks a window (qt/key_order.cpp).
-    printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev \
-      qt6-translations-l10n libqt6svg6
+    # qt6-base-private-dev: whether a box blocks a window; libxcb1-dev: the
+    # X server's key events, read before Qt drops them (qt/key_order.cpp).
+    printf '%s\n' "${base[@]}" qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libxcb1-dev \
+      libgl-dev qt6-translations-l10n libqt6svg6
     if has_package qt6-svg-plugins; then echo qt6-svg-plugins; fi
     ;;
   test)

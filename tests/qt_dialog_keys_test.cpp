@@ -138,7 +138,7 @@ TEST_F(DialogKeysTest, AltF4ClosesTheAboutBoxAndLeavesTheDialogOpen) {
       about->reject();
     }
   });
-  dialog_->systemCommand(qt::kAboutCommand);
+  dialog_->showAbout();
   EXPECT_TRUE(pressed);
   EXPECT_FALSE(forced);
   EXPECT_TRUE(dialog_->isVisible());

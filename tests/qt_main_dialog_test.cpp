@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontInfo>
@@ -815,23 +816,19 @@ AboutProbe ProbeAbout(const std::function<void()>& open, Qt::Key key = Qt::Key_E
   return probe;
 }
 
-TEST_F(MainDialogTest, CommandNumbersSixteenToThirtyOneOpenTheAboutBox) {
+TEST_F(MainDialogTest, TheMenusCommandsOpenTheAboutBoxAndCloseTheDialog) {
   folder_.Write("a.xml", EskdFile("3.0", "556677-8899", "201412"));
   Open();
-  struct Case {
-    unsigned id;
-    bool opens;
-  } cases[] = {{16, true}, {17, true}, {31, true}, {15, false}, {32, false}, {0xF010, false}};
-  for (const Case& c : cases) {
-    const AboutProbe probe = ProbeAbout([&] { dialog_->systemCommand(c.id); });
-    EXPECT_EQ(probe.opened, c.opens) << c.id;
-    EXPECT_TRUE(dialog_->isVisible()) << c.id;
-  }
+  const AboutProbe probe = ProbeAbout([&] { dialog_->aboutAction()->trigger(); });
+  EXPECT_TRUE(probe.opened);
+  EXPECT_TRUE(dialog_->isVisible());
+  // The list is not read again for the box.
   EXPECT_EQ(refreshes_, 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"a.xml"});
 
-  dialog_->systemCommand(qt::kCloseCommand);
+  dialog_->closeAction()->trigger();
   EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->result(), QDialog::Rejected);
 }
 
 TEST_F(MainDialogTest, APressThatWaitedForAReadActsOnceTheAboutBoxIsClosed) {
@@ -852,7 +849,7 @@ TEST_F(MainDialogTest, APressThatWaitedForAReadActsOnceTheAboutBoxIsClosed) {
     shown_while_open = messages_.shown.size();
     about->close();
   });
-  dialog_->systemCommand(qt::kAboutCommand);
+  dialog_->showAbout();
   EXPECT_TRUE(rows_in);
   EXPECT_EQ(shown_while_open, 0u);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.shown.empty(); }, 5000));
@@ -867,7 +864,7 @@ TEST_F(MainDialogTest, AboutBoxShowsItsTextsAndEndsOnEnterOrEscape) {
     int result;
   } cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
   for (const Case& c : cases) {
-    const AboutProbe probe = ProbeAbout([&] { dialog_->systemCommand(qt::kAboutCommand); }, c.key);
+    const AboutProbe probe = ProbeAbout([&] { dialog_->showAbout(); }, c.key);
     ASSERT_TRUE(probe.opened);
     EXPECT_EQ(probe.title,
               QStringLiteral("Om Anpassa filer för elektronisk skattedeklaration (eSKD)"));
@@ -921,7 +918,7 @@ TEST_F(MainDialogTest, F1ShowsTheHelpInEitherDialog) {
     owned_by_about = messages_.shown.size() == 2 && messages_.shown.back().owner == about;
     about->close();
   });
-  dialog_->systemCommand(qt::kAboutCommand);
+  dialog_->showAbout();
   EXPECT_EQ(messages_.shown.size(), 2u);
   EXPECT_TRUE(owned_by_about);
 }

@@ -5,8 +5,10 @@
 # (virtual_keyboard), keys DELAY ms apart. A key reaches what is on top when
 # it is taken, however soon after the key that opened it: Escape after
 # Alt+A closes the box that tells how the copy went, Escape after F1 the
-# help, Escape after Alt+B the folder chooser; then the dialog has the
-# focus again and one more Escape ends the program. A case where the
+# help, Escape after Alt+B the folder chooser; after the access key of the
+# About item of the dialog's menu (opened by the Menu key), F1 opens the
+# help over the About box and two Escapes close both; then the dialog has
+# the focus again and one more Escape ends the program. A case where the
 # window's thread is busy for 0.2 s while the keys come runs vorant_busy
 # (the same program with a test hook: each byte written to
 # $VORANT_BUSY_FIFO keeps its window's thread busy for 0.2 s). A
@@ -176,6 +178,19 @@ case_browse_escape() {  # case_browse_escape DELAY
   expect_no_copy "$what"
 }
 
+case_about_escape() {  # case_about_escape RUN
+  local what="the menu's About, F1 Escape Escape, run $1"
+  start "$what" "$vorant"
+  # From the list, which has no menu of its own. The compositor counts no
+  # menu among its windows: the test gives it a second to show.
+  type_keys 0 Menu
+  sleep 1
+  # Had the box not opened, the second Escape would end the program.
+  type_keys 0 o F1 Escape Escape
+  expect_dialog_back "$what" "$mode-about-$1"
+  expect_no_copy "$what"
+}
+
 if [ "$mode" = wayland ]; then
   for delay in 0 10 20 60; do
     for run in 1 2 3; do case_adapt_escape "$delay" "$run"; done
@@ -187,4 +202,5 @@ else
   for run in 1 2 3; do case_adapt_escape 0 "$run"; done
 fi
 for run in 1 2; do case_busy "$run"; done
+for run in 1 2 3; do case_about_escape "$run"; done
 echo PASS

@@ -5,8 +5,10 @@
 # first has opened its box. Each key reaches what is on top when it is
 # taken: Escape typed with Alt+A closes the box that tells how the copy
 # went, not the program; Escape typed with F1 closes the help, with Alt+B
-# the folder chooser. Then the
-# dialog has the focus again, also where no window manager gives it back:
+# the folder chooser; typed with the access key of the About item of the
+# dialog's menu (opened by a right click or by the Menu key), F1 opens the
+# help over the About box, and two Escapes close the help and the box. Then
+# the dialog has the focus again, also where no window manager gives it back:
 # the next Escape, with the pointer away from the window, ends the program.
 # A case where the window's thread is busy for 0.2 s while the keys come
 # runs vorant_busy (the same program with a test hook: each byte written
@@ -42,8 +44,13 @@ start_x_server "$work" 1280x1024
 make_prefix "$work"
 mkfifo "$work/busy"
 
-# The program's windows that show, of that title ("." for every one).
-windows() { xdotool search --all --onlyvisible --pid "$vorant_pid" --name "$1" 2>/dev/null | wc -l; }
+# The program's windows that show, of that title ("." for every one, a
+# menu too).
+windows() {
+  local name=(--name "$1")
+  [ "$1" = . ] && name=()
+  xdotool search --all --onlyvisible --pid "$vorant_pid" "${name[@]}" 2>/dev/null | wc -l
+}
 await_windows() {  # await_windows TITLE COUNT: within 10 s
   for _ in $(seq 100); do [ "$(windows "$1")" = "$2" ] && return 0; sleep 0.1; done
   return 1
@@ -118,8 +125,30 @@ case_browse_escape() {
   expect_no_copy "$what"
 }
 
+# The menu holds the keyboard while it is open: X sends the keys to the
+# menu's own window, which goes as the menu closes on the first of them.
+case_about_escape() {  # case_about_escape click|menu-key RUN
+  local what="the menu's About ($1), F1 Escape Escape in one burst, run $2"
+  start "$what" "$vorant"
+  if [ "$1" = click ]; then
+    # Beside the buttons, where no control has a menu of its own.
+    xdotool mousemove --window "$window" 60 377 click 3 mousemove 1279 1023
+  else
+    xdotool key Menu  # from the list, which has no menu of its own
+  fi
+  await_windows . 2 || fail "$what: no menu"
+  # Had the box not opened, the second Escape would end the program.
+  xdotool key --delay 0 o F1 Escape Escape
+  expect_dialog_back "$what"
+  expect_no_copy "$what"
+}
+
 for run in 1 2 3; do case_adapt_escape "$run"; done
 case_help_escape
 case_browse_escape
+for run in 1 2 3; do
+  case_about_escape click "$run"
+  case_about_escape menu-key "$run"
+done
 for run in 1 2; do case_busy "$run"; done
 echo PASS
