@@ -6,13 +6,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "bench/ratios.h"
 #include "bench/settings.h"
+#include "eskd/file_pool.h"
 #include "eskd/listing.h"
+#include "os/cpus.h"
 #include "tests/support/generated_folder.h"
 
 namespace {
@@ -135,6 +138,9 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  eskd::InFlight in_flight = eskd::DefaultInFlight();
+  std::printf("Listing threads: %u from the start, up to %u once files wait (%u CPUs usable)\n",
+              in_flight.start, in_flight.most, os::UsableCpus());
   Register();
   return bench_ratios::Main(argc, argv);
 }

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "os/cpus.h"
 
 namespace bench_ratios {
 
@@ -130,7 +131,7 @@ int Main(int argc, char** argv) {
     double sv = 0, fv = 0;
     if (!s || !f || !Value(*s, c.metric, sv) || !Value(*f, c.metric, fv) || fv <= 0) continue;
     if (!header) {
-      std::printf("\nRatios (medians, %u cores):\n", std::thread::hardware_concurrency());
+      std::printf("\nRatios (medians, %u CPUs usable):\n", os::UsableCpus());
       header = true;
     }
     double ratio = sv / fv;

@@ -13,6 +13,7 @@
 #include "eskd/summary.h"
 #include "eskd/texts.h"
 #include "os/cancel.h"
+#include "os/cpus.h"
 #include "os/mutex.h"
 #include "os/thread.h"
 
@@ -323,7 +324,9 @@ class Pool {
 }  // namespace
 
 InFlight DefaultInFlight() {
-  unsigned cores = std::thread::hardware_concurrency();
+  // The processors this process may run on, not the machine's: pinned to
+  // two of many, more threads than two only wait for each other.
+  unsigned cores = os::UsableCpus();
   unsigned start = std::clamp(cores, 2u, kMostFilesInFlight);
   return InFlight{start, kMostFilesInFlight};
 }

@@ -10,7 +10,8 @@
 //
 // How many files are in flight needs no setting. A file served from the
 // system's cache costs some microseconds, nearly all of it work for the
-// processor, so the pool starts with one thread per core. A file that
+// processor, so the pool starts with one thread per core this process may
+// run on (os/cpus.h). A file that
 // takes far longer than that is waiting on a disk or a server; while files
 // wait, more of them can be in flight at no cost, and the pool grows to
 // kMostFilesInFlight once the files it has read show that they wait.
