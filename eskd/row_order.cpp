@@ -50,10 +50,12 @@ std::vector<std::uint32_t> PlainOrder(const std::vector<FileRow>& rows) {
 // the list has one order whatever order the folder gave.
 std::vector<std::uint32_t> CollatedOrder(const std::vector<FileRow>& rows) {
   text::CollationKeys keys;
+  keys.Reserve(rows.size());
   for (const FileRow& row : rows) keys.Add(row.name);
-  return keys.Order([&rows](std::uint32_t a, std::uint32_t b) {
-    return RowNameLess(rows[a].name, rows[b].name);
-  });
+  return keys.Order([&rows](std::uint32_t i) -> std::string_view { return rows[i].name; },
+                    [&rows](std::uint32_t a, std::uint32_t b) {
+                      return RowNameLess(rows[a].name, rows[b].name);
+                    });
 }
 
 }  // namespace

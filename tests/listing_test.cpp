@@ -179,6 +179,51 @@ TEST(SortRows, AgreesWithTheCollationsKeysForNamesWithLongSharedBeginnings) {
     EXPECT_TRUE(c < 0 || (c == 0 && !eskd::RowNameLess(b, a))) << a << " / " << b;
   }
 }
+
+// Long names alike in their first sixty letters: only the rest of their
+// transformations tells them apart ("é" goes with "e", before "f", though
+// its bytes come after), case and marks included.
+TEST(SortRows, LongNamesAlikeFarIntoThemFollowTheirWholeTransformation) {
+  CollationScope scope("sv_SE.UTF-8");
+  if (!scope.ok()) GTEST_SKIP() << "no sv_SE.UTF-8 locale";
+  const std::string shared = "momsdeklaration_for_aktiebolaget_med_ett_mycket_langt_namn_";
+  const std::vector<std::string> tails = {"f",
+                                          "\xC3\xA9",
+                                          "e",
+                                          "E",
+                                          "\xC3\x89",
+                                          "fa",
+                                          "d",
+                                          "ea",
+                                          "\xC3\xA9"
+                                          "b",
+                                          "D"};
+  std::vector<std::string> names;
+  for (const std::string& t : tails) names.push_back(shared + t + ".xml");
+  // The expected order the plain way: the whole transformation of each
+  // name, compared as strcmp compares them, ties in the plain order.
+  const auto key = [](const std::string& name) {
+    std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
+    std::strxfrm(k.data(), name.c_str(), k.size());
+    return k;
+  };
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+    const int c = std::strcmp(key(a).c_str(), key(b).c_str());
+    return c != 0 ? c < 0 : eskd::RowNameLess(a, b);
+  });
+  // What that order is, spelled out for the letters that matter.
+  ASSERT_LT(std::find(expected.begin(), expected.end(), shared + "\xC3\xA9.xml"),
+            std::find(expected.begin(), expected.end(), shared + "f.xml"));
+  std::mt19937 rng(7);
+  for (int round = 0; round < 5; ++round) {
+    std::vector<FileRow> rows;
+    for (const std::string& name : names) rows.push_back({name, "1", "201412", "OK"});
+    std::shuffle(rows.begin(), rows.end(), rng);
+    eskd::SortRows(rows);
+    EXPECT_EQ(Names(rows), expected);
+  }
+}
 #else
 TEST(SortRows, FollowsTheListViewsComparisonInTheThreadsLocale) {
   // The list view compares as lstrcmpi does, in the thread's locale.

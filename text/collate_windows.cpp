@@ -10,6 +10,8 @@ namespace text {
 
 bool CollationIsPlain() { return false; }
 
+void CollationKeys::Reserve(std::size_t names) { starts_.reserve(names); }
+
 void CollationKeys::Add(std::string_view name) {
   starts_.push_back(keys_.size());
   const std::u16string wide = Utf8ToUtf16(name);
@@ -18,6 +20,7 @@ void CollationKeys::Add(std::string_view name) {
 }
 
 std::vector<std::uint32_t> CollationKeys::Order(
+    const std::function<std::string_view(std::uint32_t)>& /*name_of*/,
     const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const {
   std::vector<std::uint32_t> order(starts_.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
