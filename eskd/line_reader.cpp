@@ -1,13 +1,52 @@
 #include "eskd/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace eskd {
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kSmallestBuffer = 64;
+
+// Where the first LF without a CR before it stands in [p, p + n), n when
+// there is none; the byte before p counts as no CR. Sixteen bytes at a
+// time: a copy of a large file looks at every byte once here.
+std::size_t FirstBareLf(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  bool cr_before = false;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
+    // Bit k: byte k is an LF whose byte before it is no CR.
+    const unsigned bare = lfs & ~((crs << 1) | (cr_before ? 1u : 0u));
+    if (bare != 0) return i + static_cast<std::size_t>(std::countr_zero(bare));
+    cr_before = (crs & 0x8000u) != 0;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n' && !cr_before) return i;
+    cr_before = p[i] == '\r';
+  }
+  return n;
+}
+
+// Where the line after the last LF in [p, p + n) begins; 0 when there is
+// no LF.
+std::size_t AfterLastLf(const char* p, std::size_t n) {
+  while (n > 0 && p[n - 1] != '\n') --n;
+  return n;
+}
+
 }  // namespace
 
 LineReader::LineReader(const os::File* file, std::size_t buffer_size)
@@ -114,6 +153,21 @@ bool LineReader::Skip() {
     }
     pos_ = len_;
   }
+}
+
+bool LineReader::TakeCrLfLines(std::string_view& run) {
+  run = {};
+  if (!error_.ok() || (skip_line_ && !Skip())) return false;
+  if (in_line_) return true;
+  if (pos_ == len_ && !Fill()) return error_.ok();
+  const char* begin = data_ + pos_;
+  const std::size_t whole = AfterLastLf(begin, len_ - pos_);
+  // Up to the line of the first LF that has no CR before it.
+  const std::size_t bare = FirstBareLf(begin, whole);
+  const std::size_t n = bare == whole ? whole : AfterLastLf(begin, bare);
+  pos_ += n;
+  run = std::string_view(begin, n);
+  return true;
 }
 
 LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) {

@@ -68,6 +68,14 @@ class LineReader {
     return ReadPieceSlowly(piece, line_end);
   }
 
+  // Whole lines as they lie in the buffer, each ended by CR LF, from the
+  // next line on: the bytes a copy that ends every line in CR LF writes
+  // for them, with nothing to translate. Empty when the next line is not
+  // whole in the buffer or ends otherwise (read it with ReadPiece), and at
+  // the end of the data. False: a read failed (error() tells why). The
+  // view is valid until the next read or Reset.
+  bool TakeCrLfLines(std::string_view& run);
+
   // The first bytes of the next line, up to `n` of them (fewer when the
   // line is shorter), as a read would deliver them; nothing is consumed.
   // kEnd: there is no next line. `n` must be smaller than the buffer.
