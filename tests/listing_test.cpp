@@ -224,6 +224,46 @@ TEST(SortRows, LongNamesAlikeFarIntoThemFollowTheirWholeTransformation) {
     EXPECT_EQ(Names(rows), expected);
   }
 }
+
+// A list long enough to be sorted in parts on several threads comes out in
+// the one order, in the plain order and in Swedish collation alike.
+TEST(SortRows, ALongListSortedInPartsHasTheOneOrder) {
+  std::mt19937 rng(11);
+  const char* stems[] = {"moms_201412_", "Moms_201412_", "eskd_", "\xC3\xA5rs_", "\xC3\x84ndrad_"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 50000; ++i) {
+    std::string name = stems[rng() % std::size(stems)];
+    for (int k = 0; k < 10; ++k) name += static_cast<char>('0' + rng() % 10);
+    names.push_back(name + (rng() % 2 ? ".xml" : ".XML"));
+  }
+  for (const char* collation : {"C.UTF-8", "sv_SE.UTF-8"}) {
+    SCOPED_TRACE(collation);
+    CollationScope scope(collation);
+    if (!scope.ok()) continue;
+    // The expected order the plain way: each name's whole transformation,
+    // compared as strcmp compares them, ties in the plain order.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (const std::string& name : names) {
+      std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
+      std::strxfrm(k.data(), name.c_str(), k.size());
+      keyed.emplace_back(std::move(k), name);
+    }
+    const bool plain = std::string(collation) == "C.UTF-8";
+    std::sort(keyed.begin(), keyed.end(), [plain](const auto& a, const auto& b) {
+      if (!plain) {
+        const int c = std::strcmp(a.first.c_str(), b.first.c_str());
+        if (c != 0) return c < 0;
+      }
+      return eskd::RowNameLess(a.second, b.second);
+    });
+    std::vector<std::string> expected;
+    for (auto& [key, name] : keyed) expected.push_back(name);
+    std::vector<FileRow> rows;
+    for (const std::string& name : names) rows.push_back({name, "1", "201412", "OK"});
+    eskd::SortRows(rows);
+    EXPECT_TRUE(Names(rows) == expected);
+  }
+}
 #else
 TEST(SortRows, FollowsTheListViewsComparisonInTheThreadsLocale) {
   // The list view compares as lstrcmpi does, in the thread's locale.

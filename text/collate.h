@@ -32,19 +32,22 @@ bool CollationIsPlain();
 // of names breaks the tie.
 class CollationKeys {
  public:
-  // Room for `names` names, so that adding them moves nothing.
-  void Reserve(std::size_t names);
-
   // `name` is UTF-8 on Windows and bytes as on disk on POSIX.
   void Add(std::string_view name);
 
-  // The numbers of all keys in ascending order; keys that compare equal
-  // stand in the order of `tie_less`, which is called for those alone.
-  // `name_of` gives the name added as key i again: a name whose kept part
-  // does not decide is looked at whole.
+  // Adds names 0 to count - 1 of `name_of`, on up to `threads` threads.
+  void AddAll(std::uint32_t count, const std::function<std::string_view(std::uint32_t)>& name_of,
+              unsigned threads);
+
+  // The numbers of all keys in ascending order, sorted on up to `threads`
+  // threads; keys that compare equal stand in the order of `tie_less`,
+  // which is called for those alone. `name_of` gives the name added as
+  // key i again: a name whose kept part does not decide is looked at
+  // whole. Both may be called from several threads at once.
   std::vector<std::uint32_t> Order(
       const std::function<std::string_view(std::uint32_t)>& name_of,
-      const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const;
+      const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less,
+      unsigned threads = 1) const;
 
  private:
 #ifdef _WIN32

@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "text/sort.h"
+
 namespace text {
 
 bool CollationIsPlain() {
@@ -34,8 +36,6 @@ std::size_t Transform(std::string_view name, std::string& c_name, std::string& w
 
 }  // namespace
 
-void CollationKeys::Reserve(std::size_t names) { keys_.reserve(names * kSlot); }
-
 void CollationKeys::Add(std::string_view name) {
   const std::size_t n = Transform(name, c_name_, whole_);
   const std::size_t at = keys_.size();
@@ -44,9 +44,25 @@ void CollationKeys::Add(std::string_view name) {
   ++count_;
 }
 
+void CollationKeys::AddAll(std::uint32_t count,
+                           const std::function<std::string_view(std::uint32_t)>& name_of,
+                           unsigned threads) {
+  const std::size_t first = count_;
+  keys_.resize((first + count) * kSlot);  // zeros after the parts kept
+  // Each name has its slot: the threads write apart.
+  ForPartsOnThreads(count, threads, [&](std::size_t from, std::size_t to) {
+    std::string c_name, whole;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t n = Transform(name_of(static_cast<std::uint32_t>(i)), c_name, whole);
+      std::memcpy(keys_.data() + (first + i) * kSlot, whole.data(), std::min(n, kSlot - 1));
+    }
+  });
+  count_ += count;
+}
+
 std::vector<std::uint32_t> CollationKeys::Order(
     const std::function<std::string_view(std::uint32_t)>& name_of,
-    const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const {
+    const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less, unsigned threads) const {
   const auto slot = [this](std::uint32_t i) { return keys_.data() + i * kSlot; };
   // The names of one folder share long beginnings, and so do their keys.
   // Past the part all keys share, eight bytes of each key sit beside its
@@ -79,20 +95,24 @@ std::vector<std::uint32_t> CollationKeys::Order(
     heads[i] = {bytes, i};
   }
   // Names whose kept parts are equal and fill their slots: the rest of
-  // their transformations decides, as if all of it had been kept.
-  std::string c_name, whole_a, whole_b;
+  // their transformations decides, as if all of it had been kept. Each
+  // sorting thread has its buffers.
   const auto compare_whole = [&](std::uint32_t a, std::uint32_t b) {
+    thread_local std::string c_name, whole_a, whole_b;
     Transform(name_of(a), c_name, whole_a);
     Transform(name_of(b), c_name, whole_b);
     return std::strcmp(whole_a.c_str(), whole_b.c_str());
   };
-  std::sort(heads.begin(), heads.end(), [&](const Head& a, const Head& b) {
-    if (a.bytes != b.bytes) return a.bytes < b.bytes;
-    int c = std::strcmp(slot(a.index) + shared, slot(b.index) + shared);
-    if (c == 0 && slot(a.index)[kSlot - 2] != '\0') c = compare_whole(a.index, b.index);
-    if (c != 0) return c < 0;
-    return tie_less(a.index, b.index);
-  });
+  SortOnThreads(
+      heads.begin(), heads.end(),
+      [&](const Head& a, const Head& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
+        int c = std::strcmp(slot(a.index) + shared, slot(b.index) + shared);
+        if (c == 0 && slot(a.index)[kSlot - 2] != '\0') c = compare_whole(a.index, b.index);
+        if (c != 0) return c < 0;
+        return tie_less(a.index, b.index);
+      },
+      threads);
   std::vector<std::uint32_t> order(heads.size());
   for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].index;
   return order;
