@@ -427,8 +427,9 @@ TEST_F(ListFolderTest, SameRowsAndProblemsWithOneOrManyFilesInFlight) {
   EXPECT_EQ(one_problems.files.size(), 20u);
 #endif
   EXPECT_EQ(one, eskd::ListFolder(dir.path(), "5"));
-  for (eskd::InFlight pool : {eskd::InFlight{2, 2}, eskd::InFlight{2, 16}, eskd::InFlight{16, 16},
-                              eskd::DefaultInFlight()}) {
+  for (eskd::InFlight pool :
+       {eskd::InFlight{0, 0}, eskd::InFlight{0, 16}, eskd::InFlight{2, 2}, eskd::InFlight{2, 16},
+        eskd::InFlight{16, 16}, eskd::DefaultInFlight()}) {
     eskd::ListProblems problems;
     EXPECT_EQ(read(pool, problems), one) << pool.start << " to " << pool.most;
     ASSERT_EQ(problems.files.size(), one_problems.files.size());
