@@ -50,134 +50,81 @@ std::size_t AfterLastLf(const char* p, std::size_t n) {
 }  // namespace
 
 LineReader::LineReader(const os::File* file, std::size_t buffer_size)
-    : file_(file),
-      storage_(new char[std::max(buffer_size, kSmallestBuffer)]),
-      capacity_(std::max(buffer_size, kSmallestBuffer)),
-      read_size_(std::min(capacity_, kFirstReadSize)) {
-  data_ = storage_.get();
-}
+    : buffer_(file, std::max(buffer_size, kSmallestBuffer), kFirstReadSize) {}
 
-LineReader::LineReader(std::string_view data)
-    : data_(data.data()), len_(data.size()), at_end_(true) {
+LineReader::LineReader(std::string_view data) : buffer_(data) {
   // 0x1A ends the data; cut it off once, here.
-  if (const void* z = std::memchr(data.data(), kCtrlZ, data.size())) {
-    len_ = static_cast<std::size_t>(static_cast<const char*>(z) - data.data());
-  }
+  CutAtCtrlZ(0);
 }
 
 bool LineReader::CutAtCtrlZ(std::size_t from) {
-  const void* z = std::memchr(data_ + from, kCtrlZ, len_ - from);
+  const char* begin = buffer_.begin();
+  const void* z = std::memchr(begin + from, kCtrlZ, buffer_.size() - from);
   if (!z) return false;
-  len_ = static_cast<std::size_t>(static_cast<const char*>(z) - data_);
-  at_end_ = true;
+  buffer_.EndAt(static_cast<std::size_t>(static_cast<const char*>(z) - begin));
   return true;
 }
 
 void LineReader::Reset(const os::File& file) {
-  file_ = &file;
-  data_ = storage_.get();
-  read_size_ = std::min(capacity_, kFirstReadSize);
-  pos_ = len_ = 0;
-  at_end_ = false;
+  buffer_.Reset(file);
   skip_line_ = false;
   in_line_ = false;
-  error_ = os::Error();
 }
 
 bool LineReader::Fill() {
-  if (at_end_ || !error_.ok()) return false;
-  pos_ = len_ = 0;
-  if (!file_) {
-    at_end_ = true;
-    return false;
-  }
-  os::Result<std::size_t> got = file_->Read(storage_.get(), read_size_);
-  if (!got) {
-    error_ = got.error();
-    return false;
-  }
-  const std::size_t n = *got;
-  if (n == 0) {
-    at_end_ = true;
-    return false;
-  }
-  len_ = n;
-  // A file read this far is read on: fewer, larger reads.
-  read_size_ = std::min(capacity_, read_size_ * 2);
+  if (!buffer_.Refill()) return false;
   // One search per read for 0x1A costs less than one per line.
-  return !CutAtCtrlZ(0) || len_ > 0;
+  return !CutAtCtrlZ(0) || buffer_.size() > 0;
 }
 
 bool LineReader::Buffer(std::size_t want) {
-  if (!storage_) return true;  // memory holds all there is
-  while (len_ - pos_ < want && !at_end_ && error_.ok()) {
-    if (pos_ > 0) {
-      std::memmove(storage_.get(), data_ + pos_, len_ - pos_);
-      len_ -= pos_;
-      pos_ = 0;
-    }
-    if (len_ == capacity_) break;
-    if (!file_) {
-      at_end_ = true;
-      break;
-    }
-    os::Result<std::size_t> got =
-        file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_));
-    if (!got) {
-      error_ = got.error();
-      break;
-    }
-    const std::size_t n = *got;
-    if (n == 0) {
-      at_end_ = true;
-    } else {
-      std::size_t from = len_;
-      len_ += n;
-      read_size_ = std::min(capacity_, read_size_ * 2);  // as Fill() does
-      CutAtCtrlZ(from);
-    }
+  if (buffer_.in_memory()) return true;  // memory holds all there is
+  while (buffer_.size() < want) {
+    const std::size_t had = buffer_.size();
+    if (!buffer_.ReadMore()) break;  // the end, a failed read, or a full buffer
+    CutAtCtrlZ(had);
   }
-  return error_.ok();
+  return buffer_.error().ok();
 }
 
 bool LineReader::Skip() {
   if (!skip_line_) return true;
   skip_line_ = false;
   for (;;) {
-    if (pos_ == len_ && !Fill()) return error_.ok();
-    const char* begin = data_ + pos_;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
+    if (buffer_.size() == 0 && !Fill()) return buffer_.error().ok();
+    const char* begin = buffer_.begin();
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', buffer_.size()));
     if (lf) {
-      pos_ = static_cast<std::size_t>(lf - data_) + 1;
+      buffer_.Take(static_cast<std::size_t>(lf - begin) + 1);
       return true;
     }
-    pos_ = len_;
+    buffer_.Take(buffer_.size());
   }
 }
 
 bool LineReader::TakeCrLfLines(std::string_view& run) {
   run = {};
-  if (!error_.ok() || (skip_line_ && !Skip())) return false;
+  if (!buffer_.error().ok() || (skip_line_ && !Skip())) return false;
   if (in_line_) return true;
-  if (pos_ == len_ && !Fill()) return error_.ok();
-  const char* begin = data_ + pos_;
-  const std::size_t whole = AfterLastLf(begin, len_ - pos_);
+  if (buffer_.size() == 0 && !Fill()) return buffer_.error().ok();
+  const char* begin = buffer_.begin();
+  const std::size_t whole = AfterLastLf(begin, buffer_.size());
   // Up to the line of the first LF that has no CR before it.
   const std::size_t bare = FirstBareLf(begin, whole);
   const std::size_t n = bare == whole ? whole : AfterLastLf(begin, bare);
-  pos_ += n;
+  buffer_.Take(n);
   run = std::string_view(begin, n);
   return true;
 }
 
 LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) {
   start = {};
-  if (!error_.ok() || (skip_line_ && !Skip())) return Result::kError;
+  if (!buffer_.error().ok() || (skip_line_ && !Skip())) return Result::kError;
   // One byte more than asked: a CR at the end is no part of the line if
   // an LF follows it.
   if (!Buffer(n + 1)) return Result::kError;
-  const char* begin = data_ + pos_;
-  const std::size_t available = len_ - pos_;
+  const char* begin = buffer_.begin();
+  const std::size_t available = buffer_.size();
   if (available == 0) return Result::kEnd;
   std::size_t k = 0;
   while (k < n && k < available) {
@@ -193,13 +140,13 @@ LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) 
 LineReader::Result LineReader::ReadPieceSlowly(std::string_view& piece, bool& line_end) {
   piece = {};
   line_end = false;
-  if (!error_.ok() || (skip_line_ && !Skip())) return Result::kError;
+  if (!buffer_.error().ok() || (skip_line_ && !Skip())) return Result::kError;
   // Two bytes at least, where the data have them: a CR at the buffer's
   // end is a line end only when an LF follows, so it waits in the buffer
   // until the next byte is known.
   if (!Buffer(2)) return Result::kError;
-  const char* begin = data_ + pos_;
-  const std::size_t available = len_ - pos_;
+  const char* begin = buffer_.begin();
+  const std::size_t available = buffer_.size();
   if (available == 0) {
     if (!in_line_) return Result::kEnd;
     // The data ended right after a piece: that was the line's last.
@@ -210,14 +157,14 @@ LineReader::Result LineReader::ReadPieceSlowly(std::string_view& piece, bool& li
   const char* lf = static_cast<const char*>(std::memchr(begin, '\n', available));
   if (lf) {
     std::size_t n = static_cast<std::size_t>(lf - begin);
-    pos_ += n + 1;
+    buffer_.Take(n + 1);
     piece = std::string_view(begin, (n > 0 && lf[-1] == '\r') ? n - 1 : n);
     in_line_ = false;
     line_end = true;
     return Result::kLine;
   }
   std::size_t n = available;
-  if (at_end_) {
+  if (buffer_.at_end()) {
     // The last line needs no LF; a CR before the end stays in it.
     in_line_ = false;
     line_end = true;
@@ -225,7 +172,7 @@ LineReader::Result LineReader::ReadPieceSlowly(std::string_view& piece, bool& li
     if (begin[n - 1] == '\r') --n;  // at least one byte remains before it
     in_line_ = true;
   }
-  pos_ += n;
+  buffer_.Take(n);
   piece = std::string_view(begin, n);
   return Result::kLine;
 }

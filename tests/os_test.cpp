@@ -15,11 +15,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/cancel.h"
 #include "os/cpus.h"
 #include "os/os.h"
+#include "os/read_buffer.h"
 #include "os/windows_names.h"
 #include "tests/support/fixture.h"
 #include "text/windows1252.h"
@@ -180,6 +182,47 @@ TEST(Cpus, EveryAncestorIsAskedOnce) {
     return std::nullopt;
   });
   EXPECT_EQ(asked, (std::vector<std::string>{"/a/b/c", "/a/b", "/a", "/"}));
+}
+
+// Reads that begin small and double, the bytes not yet taken kept at the
+// front, the data ended where a reader says so, and the end of the file.
+TEST(ReadBuffer, GrowsKeepsWhatIsNotTakenAndEnds) {
+  testing_fixture::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>('a' + i % 26);
+  dir.Write("f", bytes);
+  os::Result<os::Folder> folder = os::Folder::Open(dir.path());
+  ASSERT_TRUE(folder) << folder.error().Text();
+  os::Result<os::File> file = folder->OpenForReading("f", os::Kind::kFile);
+  ASSERT_TRUE(file) << file.error().Text();
+
+  os::ReadBuffer buffer(&*file, 450, 100);
+  ASSERT_TRUE(buffer.Refill());
+  EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(0, 100));
+  ASSERT_TRUE(buffer.ReadMore());  // 200 more
+  EXPECT_EQ(buffer.size(), 300u);
+  buffer.Take(250);
+  ASSERT_TRUE(buffer.ReadMore());  // the 50 not taken, then 400 more: a full buffer
+  EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(250, 450));
+  EXPECT_FALSE(buffer.ReadMore()) << "no room left: nothing read";
+  EXPECT_FALSE(buffer.at_end());
+  buffer.Take(450);
+  ASSERT_TRUE(buffer.Refill());  // the remaining 300
+  EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(700));
+  buffer.Take(300);
+  EXPECT_FALSE(buffer.Refill());
+  EXPECT_TRUE(buffer.at_end());
+  EXPECT_TRUE(buffer.error().ok());
+
+  // Ended by the reader: nothing past that is delivered or read.
+  buffer.Reset(*file);  // the same handle, at its end: nothing comes
+  EXPECT_FALSE(buffer.Refill());
+  os::ReadBuffer memory(std::string_view(bytes).substr(0, 40));
+  memory.Take(5);
+  memory.EndAt(10);
+  EXPECT_EQ(std::string_view(memory.begin(), memory.size()), bytes.substr(5, 10));
+  EXPECT_FALSE(memory.ReadMore());
+  EXPECT_TRUE(memory.at_end());
 }
 
 #ifndef _WIN32
