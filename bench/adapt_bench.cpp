@@ -1,12 +1,15 @@
 // The adaptation against a plain copy of the same bytes that ends the same
 // way: a temporary file in the folder, flushed to disk, renamed over the
-// target, and the folder flushed so that the rename lasts.
+// target, and the folder flushed so that the rename lasts. A gigabyte's
+// adaptation also against `cp SRC DST && sync DST`, the system's own copy,
+// which copies in the kernel.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -85,6 +88,18 @@ void AdaptFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The system's copy of the source, flushed: the commands as a user would
+// type them.
+void CpFloor(benchmark::State& state) {
+  const std::string& dir = Sources().For(static_cast<std::size_t>(state.range(0)));
+  const std::string command = "cp '" + dir + "/" + kSource + "' '" + dir + "/Kopia_" + kSource +
+                              "' && sync '" + dir + "/Kopia_" + kSource + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void AdaptCore(benchmark::State& state) {
   const std::string& dir = Sources().For(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
@@ -110,6 +125,21 @@ void Register() {
     std::string label = "adaptation " + std::to_string(size >> 20) + " MB";
     bench_ratios::Compare(label + " (real)", "Adapt/core/" + n, "Adapt/floor/" + n, 1.5);
   }
+  // A gigabyte: the copy's own work against the disk's.
+  const std::int64_t gib = std::int64_t{1} << 30;
+  for (auto [name, fn] :
+       {std::pair{"Adapt/cp-sync", &CpFloor}, std::pair{"Adapt/core", &AdaptCore}}) {
+    bench_ratios::WithMin(benchmark::RegisterBenchmark(name, fn))
+        ->Arg(gib)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+  }
+  const std::string n = std::to_string(gib);
+  bench_ratios::Compare("adaptation 1 GiB vs cp && sync (real)", "Adapt/core/" + n,
+                        "Adapt/cp-sync/" + n, 1.1);
 }
 
 }  // namespace

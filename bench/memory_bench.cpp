@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/floors.h"
 #include "bench/ratios.h"
 #include "bench/settings.h"
 #include "tests/support/generated_folder.h"
@@ -33,10 +34,10 @@ struct Child {
   int status = -1;
 };
 
-// Runs vorant-cli with `args`, its output thrown away.
-Child RunCli(const std::vector<std::string>& args) {
+// Runs `program` (vorant-cli by default) with `args`, its output thrown
+// away.
+Child RunCli(const std::vector<std::string>& args, std::string program = VORANT_CLI) {
   std::vector<char*> argv;
-  std::string program = VORANT_CLI;
   argv.push_back(program.data());
   std::vector<std::string> copy = args;
   std::vector<std::string> env;  // "NAME=value" words set the child's environment
@@ -115,10 +116,11 @@ Scratch& Dirs() {
   return scratch;
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& args) {
+void Measure(benchmark::State& state, const std::vector<std::string>& args,
+             const std::string& program) {
   Child c;
   for (auto _ : state) {
-    c = RunCli(args);
+    c = RunCli(args, program);
     state.SetIterationTime(c.seconds);
   }
   if (!WIFEXITED(c.status) || WEXITSTATUS(c.status) != 0) {
@@ -128,8 +130,15 @@ void Measure(benchmark::State& state, const std::vector<std::string>& args) {
   state.counters[kPeak] = static_cast<double>(c.peak_kb);
 }
 
-void Add(const std::string& name, std::vector<std::string> args) {
-  benchmark::RegisterBenchmark(name.c_str(), [args](benchmark::State& s) { Measure(s, args); })
+// The floor of a listing's memory, run as a process of its own: this
+// program again, told to read the folder as bench/floors.h does on two
+// threads, holding the names.
+constexpr const char* kFloorFlag = "--floor-on-two-threads";
+
+void Add(const std::string& name, std::vector<std::string> args,
+         const std::string& program = VORANT_CLI) {
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [args, program](benchmark::State& s) { Measure(s, args, program); })
       ->Iterations(1)
       ->Repetitions(kRepetitions)
       ->ReportAggregatesOnly(true)
@@ -150,6 +159,17 @@ void Register() {
                         kPeak);
   bench_ratios::Compare("list memory, " + n + " files, all rows vs empty folder",
                         "Memory/list/" + n + "-files", "Memory/list/empty-folder", 0, kPeak);
+
+  // A million files in Swedish collation against the floor that holds
+  // their names.
+  if (bench_settings::MaxFiles() >= 1000000) {
+    const std::string million = bench_fixture::CachedFolder(1000000, bench_settings::Seed());
+    Add("Memory/list/1000000-files-sv", {"list", "LC_ALL=sv_SE.UTF-8", million});
+    Add("Memory/floor-2threads/1000000-files", {kFloorFlag, million}, "/proc/self/exe");
+    bench_ratios::Compare("list memory, 1000000 files, sv_SE.UTF-8 vs 2-thread floor",
+                          "Memory/list/1000000-files-sv", "Memory/floor-2threads/1000000-files",
+                          2.0, kPeak);
+  }
 
   Add("Memory/adapt/tiny-source", {"adapt", Dirs().Source(2000)});
   Add("Memory/adapt/50MB-source", {"adapt", Dirs().Source(50u << 20)});
@@ -193,6 +213,9 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == kFloorFlag) {
+    return bench_floors::ReadXmlHeadsOnTwoThreads(argv[2]) > 0 ? 0 : 1;
+  }
   Register();
   return bench_ratios::Main(argc, argv);
 }

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "os/cpus.h"
 
 namespace bench_ratios {
 
@@ -34,10 +35,11 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       bool min = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!single && !median && !min) continue;
+      bool max = run.run_type == Run::RT_Aggregate && run.aggregate_name == "max";
+      if (!single && !median && !min && !max) continue;
       std::string key = run.run_name.function_name;
       if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
-      Figures& f = min ? mins_[key] : figures_[key];
+      Figures& f = min ? mins_[key] : max ? maxs_[key] : figures_[key];
       f.seconds = run.GetAdjustedRealTime() * Seconds(run.time_unit);
       f.cpu_seconds = run.GetAdjustedCPUTime() * Seconds(run.time_unit);
       for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
@@ -57,6 +59,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     auto it = mins_.find(key);
     return it == mins_.end() ? nullptr : &it->second;
   }
+  const Figures* FindMax(const std::string& key) const {
+    auto it = maxs_.find(key);
+    return it == maxs_.end() ? nullptr : &it->second;
+  }
 
  private:
   static double Seconds(benchmark::TimeUnit unit) {
@@ -70,6 +76,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, Figures> figures_;
   std::map<std::string, Figures> mins_;
+  std::map<std::string, Figures> maxs_;
 };
 
 bool Value(const CollectingReporter::Figures& f, const std::string& metric, double& out) {
@@ -105,9 +112,14 @@ std::string Show(double v, const std::string& metric) {
 }  // namespace
 
 benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b) {
-  return b->ComputeStatistics("min", [](const std::vector<double>& v) {
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-  });
+  return b
+      ->ComputeStatistics("min",
+                          [](const std::vector<double>& v) {
+                            return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+                          })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+      });
 }
 
 void Compare(std::string label, std::string subject, std::string floor, double target,
@@ -130,7 +142,7 @@ int Main(int argc, char** argv) {
     double sv = 0, fv = 0;
     if (!s || !f || !Value(*s, c.metric, sv) || !Value(*f, c.metric, fv) || fv <= 0) continue;
     if (!header) {
-      std::printf("\nRatios (medians, %u cores):\n", std::thread::hardware_concurrency());
+      std::printf("\nRatios (medians, %u CPUs usable):\n", os::UsableCpus());
       header = true;
     }
     double ratio = sv / fv;
@@ -141,6 +153,12 @@ int Main(int argc, char** argv) {
     double smv = 0, fmv = 0;
     if (smin && fmin && Value(*smin, c.metric, smv) && Value(*fmin, c.metric, fmv) && fmv > 0) {
       std::printf("  (min %5.2fx)", smv / fmv);
+    }
+    const CollectingReporter::Figures* smax = reporter.FindMax(c.subject);
+    const CollectingReporter::Figures* fmax = reporter.FindMax(c.floor);
+    double sxv = 0, fxv = 0;
+    if (smax && fmax && Value(*smax, c.metric, sxv) && Value(*fmax, c.metric, fxv) && fxv > 0) {
+      std::printf("  (max %5.2fx)", sxv / fxv);
     }
     if (c.target > 0) {
       std::printf("  (target <= %.2fx)  %s", c.target, ratio <= c.target ? "ok" : "MISSED");

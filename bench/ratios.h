@@ -14,10 +14,10 @@
 
 namespace bench_ratios {
 
-// Adds the minimum over the repetitions to a benchmark's statistics. The
-// ratio of the minimums is printed beside that of the medians: other work
-// on the machine only ever adds time, so the minimums show what remains
-// when it is least in the way.
+// Adds the minimum and the maximum over the repetitions to a benchmark's
+// statistics. Their ratios are printed beside that of the medians: other
+// work on the machine only ever adds time, so the minimums show what
+// remains when it is least in the way, the maximums how far it reaches.
 benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b);
 
 // Registers `fn` as "<name>/<files>" for a benchmark whose one run is long

@@ -13,6 +13,11 @@ out="$dir/results"
 mkdir -p "$out"
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# What the figures were measured on: the CPUs this run may use (taskset,
+# a container's cpuset) and, once the listing ran, the threads it started.
+cpus=$(taskset -pc $$ 2>/dev/null | sed 's/.*: //')
+echo "== CPUs given: ${cpus:-unknown} ($(nproc) of $(nproc --all))"
+
 # The Windows build's listing under Wine (wine_listing_bench): vorant-cli.exe
 # of the windows preset and the Win32 floor, cross-built, run in a
 # throwaway Wine prefix with one wineserver for the whole run. Without
@@ -49,7 +54,8 @@ for name in listing slow_listing wine_listing adapt memory dialog chooser; do
 done
 
 echo
-echo "== Ratios to the floors ($(nproc) cores; medians):"
+echo "== Ratios to the floors (CPUs ${cpus:-unknown}, $(nproc) of $(nproc --all); medians):"
+[ -f "$out/listing.txt" ] && grep -m1 '^Listing threads:' "$out/listing.txt"
 for name in listing slow_listing wine_listing adapt memory dialog chooser; do
   [ -f "$out/$name.txt" ] && sed -n '/^Ratios/,$p' "$out/$name.txt" | grep -v '^Ratios'
 done

@@ -22,17 +22,26 @@ std::size_t CountCharacters(std::string_view text) {
 }  // namespace
 
 std::string EscapeField(const std::string& field) {
+  // Most cells hold nothing to escape: the runs between the bytes that
+  // need it are copied whole.
+  constexpr std::string_view kSpecial("\\\t\n\r", 4);
+  std::size_t next = field.find_first_of(kSpecial.data(), 0, kSpecial.size());
+  if (next == std::string::npos) return field;
   std::string out;
-  out.reserve(field.size());
-  for (char c : field) {
-    switch (c) {
+  out.reserve(field.size() + 8);
+  std::size_t from = 0;
+  while (next != std::string::npos) {
+    out.append(field, from, next - from);
+    switch (field[next]) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      default: out += "\\r"; break;
     }
+    from = next + 1;
+    next = field.find_first_of(kSpecial.data(), from, kSpecial.size());
   }
+  out.append(field, from, std::string::npos);
   return out;
 }
 

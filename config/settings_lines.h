@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 #include "os/os.h"
+#include "os/read_buffer.h"
 
 namespace config {
 
@@ -27,17 +27,12 @@ class SettingsLines {
   bool Next(std::string_view& line);
 
   // The failed read, after Next returned false; else no error.
-  const os::Error& error() const { return error_; }
+  const os::Error& error() const { return buffer_.error(); }
 
  private:
-  bool Fill();
-
-  const os::File* file_ = nullptr;
-  std::unique_ptr<char[]> buffer_;
-  const char* data_ = nullptr;
-  std::size_t pos_ = 0, len_ = 0;
-  bool at_end_ = false;
-  os::Error error_;
+  // Every read fills what the buffer has room for: a settings file is
+  // read to the line looked for, not its first lines alone.
+  os::ReadBuffer buffer_;
 };
 
 }  // namespace config

@@ -22,6 +22,13 @@ class Writer {
   explicit Writer(os::Replacement& out) : out_(out) { buffer_.reserve(kBufferSize); }
 
   void Append(std::string_view bytes) {
+    // A piece as large as the buffer goes out as it is, after what waits:
+    // the bytes are not copied twice.
+    if (bytes.size() >= kBufferSize / 2) {
+      if (!buffer_.empty()) Flush();
+      if (error_.ok()) error_ = out_.Write(bytes);
+      return;
+    }
     while (!bytes.empty()) {
       std::size_t room = kBufferSize - buffer_.size();
       std::size_t take = bytes.size() < room ? bytes.size() : room;
@@ -78,6 +85,17 @@ os::Result<AdaptOutcome> Copy(LineReader& reader, Sink& writer) {
   std::string_view piece;
   bool line_end = false;
   for (int n = 1;; ++n) {
+    // Past the header, lines that already end in CR LF are copied as they
+    // lie in the buffer, many at a time.
+    if (n > 3) {
+      std::string_view run;
+      if (!reader.TakeCrLfLines(run)) return reader.error();
+      if (!run.empty()) {
+        writer.Append(run);
+        if (!writer.error().ok()) return writer.error();
+        continue;
+      }
+    }
     r = reader.ReadPiece(piece, line_end);
     if (r == R::kError) return reader.error();
     if (r == R::kEnd) return n <= 3 ? AdaptOutcome::kHeaderFailure : AdaptOutcome::kCopied;

@@ -13,6 +13,7 @@
 #include "eskd/summary.h"
 #include "eskd/texts.h"
 #include "os/cancel.h"
+#include "os/cpus.h"
 #include "os/mutex.h"
 #include "os/thread.h"
 
@@ -93,9 +94,9 @@ class Pool {
         filter_(filter),
         keep_problems_(keep_problems),
         cancel_(cancel),
-        wanted_(std::max(1u, in_flight.start)),
+        wanted_(in_flight.start),
         most_(std::max(wanted_, in_flight.most)),
-        queue_(kQueuedPerThread * most_) {}
+        queue_(kQueuedPerThread * std::max(1u, most_)) {}
 
   ~Pool() { Finish(); }
 
@@ -122,12 +123,13 @@ class Pool {
       // A file that cannot be handled for want of memory gets no row; the
       // listing goes on.
       Outcome outcome;
+      auto start = std::chrono::steady_clock::now();
       try {
         outcome = ReadOne(folder_, c, filter_, *own_reader());
       } catch (const std::bad_alloc&) {
         outcome = Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(c.name)}};
       }
-      Record(c, std::move(outcome));
+      Record(c, std::move(outcome), std::chrono::steady_clock::now() - start);
       return;
     }
     Candidate& slot = queue_[(head_ + queued_) % queue_.size()];
@@ -282,9 +284,13 @@ class Pool {
     }
   }
 
-  void Record(Candidate& c, Outcome&& outcome) VORANT_EXCLUDES(mutex_) {
+  // Keeps what a file read on the enumerating thread gave; files that
+  // wait there start the threads that a pool starting with none grows to.
+  void Record(Candidate& c, Outcome&& outcome, std::chrono::steady_clock::duration took)
+      VORANT_EXCLUDES(mutex_) {
     os::MutexLock lock(mutex_);
     Keep(c, std::move(outcome));
+    Observe(took);
   }
 
   // The enumerating thread's reader.
@@ -323,8 +329,12 @@ class Pool {
 }  // namespace
 
 InFlight DefaultInFlight() {
-  unsigned cores = std::thread::hardware_concurrency();
-  unsigned start = std::clamp(cores, 2u, kMostFilesInFlight);
+  // The processors this process may run on, not the machine's: pinned to
+  // two of many, more threads than two only wait for each other.
+  unsigned cores = os::UsableCpus();
+  // On one, a thread that reads beside the enumerating one only takes
+  // turns with it: that one reads alone until files wait.
+  unsigned start = cores == 1 ? 0 : std::clamp(cores, 2u, kMostFilesInFlight);
   return InFlight{start, kMostFilesInFlight};
 }
 

@@ -10,7 +10,9 @@
 //
 // How many files are in flight needs no setting. A file served from the
 // system's cache costs some microseconds, nearly all of it work for the
-// processor, so the pool starts with one thread per core. A file that
+// processor, so the pool starts with one thread per core this process may
+// run on (os/cpus.h); on a single one the enumerating thread reads alone,
+// as another thread would only take turns with it. A file that
 // takes far longer than that is waiting on a disk or a server; while files
 // wait, more of them can be in flight at no cost, and the pool grows to
 // kMostFilesInFlight once the files it has read show that they wait.
@@ -50,12 +52,15 @@ inline constexpr std::chrono::microseconds kWaitingFile{250};
 
 // How many files go in flight.
 struct InFlight {
-  unsigned start = 0;  // from the first candidate on
-  unsigned most = 0;   // once files are seen to wait (not fewer than start)
+  // Threads from the first candidate on; 0: the enumerating thread reads
+  // each file itself until files are seen to wait.
+  unsigned start = 0;
+  unsigned most = 0;  // once files are seen to wait (not fewer than start)
 };
 
-// The rule: one file a core from the start (two at least), up to
-// kMostFilesInFlight once files wait.
+// The rule: one file a core from the start (two at least; none beside the
+// enumerating thread on a single core), up to kMostFilesInFlight once
+// files wait.
 InFlight DefaultInFlight();
 
 // The rows of the folder's candidate files under the trimmed `filter`, in

@@ -10,7 +10,7 @@
 //     the last line needs no LF;
 //   - every other byte, NUL included, is an ordinary byte of its line.
 //
-// The reader does its own buffering over an open file, or reads from
+// The reader buffers an open file through os::ReadBuffer, or reads from
 // memory. A failed read is reported with the system's error, never
 // swallowed.
 //
@@ -21,10 +21,10 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "os/os.h"
+#include "os/read_buffer.h"
 
 namespace eskd {
 
@@ -55,11 +55,11 @@ class LineReader {
   // or Reset.
   Result ReadPiece(std::string_view& piece, bool& line_end) {
     // Most lines lie whole in the buffer: take them here, inline.
-    if (!in_line_ && pos_ < len_ && error_.ok() && !skip_line_) {
-      const char* begin = data_ + pos_;
-      if (const void* lf = std::memchr(begin, '\n', len_ - pos_)) {
+    if (!in_line_ && buffer_.size() > 0 && buffer_.error().ok() && !skip_line_) {
+      const char* begin = buffer_.begin();
+      if (const void* lf = std::memchr(begin, '\n', buffer_.size())) {
         std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-        pos_ += n + 1;
+        buffer_.Take(n + 1);
         piece = std::string_view(begin, (n > 0 && begin[n - 1] == '\r') ? n - 1 : n);
         line_end = true;
         return Result::kLine;
@@ -67,6 +67,14 @@ class LineReader {
     }
     return ReadPieceSlowly(piece, line_end);
   }
+
+  // Whole lines as they lie in the buffer, each ended by CR LF, from the
+  // next line on: the bytes a copy that ends every line in CR LF writes
+  // for them, with nothing to translate. Empty when the next line is not
+  // whole in the buffer or ends otherwise (read it with ReadPiece), and at
+  // the end of the data. False: a read failed (error() tells why). The
+  // view is valid until the next read or Reset.
+  bool TakeCrLfLines(std::string_view& run);
 
   // The first bytes of the next line, up to `n` of them (fewer when the
   // line is shorter), as a read would deliver them; nothing is consumed.
@@ -81,32 +89,24 @@ class LineReader {
 
   // The failed read after kError (the system's code and the file's
   // path), else no error.
-  const os::Error& error() const { return error_; }
+  const os::Error& error() const { return buffer_.error(); }
 
  private:
   // ReadPiece for a piece that ends at the buffer's end.
   Result ReadPieceSlowly(std::string_view& piece, bool& line_end);
   bool Fill();  // false at the end of the data or on error
-  // Reads on until `want` bytes are buffered from pos_ or the data end;
-  // false on error.
+  // Reads on until `want` bytes are buffered or the data end; false on
+  // error.
   bool Buffer(std::size_t want);
   // Carries out a SkipLine; false on error.
   bool Skip();
-  // Ends the data at the first 0x1A in the buffer from `from` on, if
-  // there is one; true when it did.
+  // Ends the data at the first 0x1A among the buffered bytes from `from`
+  // on, if there is one; true when it did.
   bool CutAtCtrlZ(std::size_t from);
 
-  const os::File* file_ = nullptr;
-  std::unique_ptr<char[]> storage_;
-  std::size_t capacity_ = 0;
-  std::size_t read_size_ = 0;   // what the next read asks for
-  const char* data_ = nullptr;  // buffered bytes: [pos_, len_)
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
-  bool at_end_ = false;     // no more bytes will come from the source
+  os::ReadBuffer buffer_;
   bool skip_line_ = false;  // the next line is to be passed over
   bool in_line_ = false;    // ReadPiece delivered part of a line
-  os::Error error_;
 };
 
 }  // namespace eskd

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "os/cpus.h"
 #include "text/collate.h"
+#include "text/sort.h"
 
 namespace eskd {
 namespace {
@@ -29,17 +31,20 @@ SortKey MakeSortKey(std::string_view name, std::uint32_t index) {
 }
 
 // The indices of the rows in the plain order.
-std::vector<std::uint32_t> PlainOrder(const std::vector<FileRow>& rows) {
+std::vector<std::uint32_t> PlainOrder(const std::vector<FileRow>& rows, unsigned threads) {
   // Sorting small keys moves a few bytes where a row would move four
   // strings, and most comparisons end within the keys' first 16 folded
   // bytes without following a pointer to the name.
   std::vector<SortKey> keys(rows.size());
   for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = MakeSortKey(rows[i].name, i);
-  std::sort(keys.begin(), keys.end(), [&rows](const SortKey& a, const SortKey& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return RowNameLess(rows[a.index].name, rows[b.index].name);
-  });
+  text::SortOnThreads(
+      keys.begin(), keys.end(),
+      [&rows](const SortKey& a, const SortKey& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        return RowNameLess(rows[a.index].name, rows[b.index].name);
+      },
+      threads);
   std::vector<std::uint32_t> order(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
   return order;
@@ -48,12 +53,14 @@ std::vector<std::uint32_t> PlainOrder(const std::vector<FileRow>& rows) {
 // The indices of the rows in the user's collation. Each name is prepared
 // once; names the collation finds equal stand in the plain order, so that
 // the list has one order whatever order the folder gave.
-std::vector<std::uint32_t> CollatedOrder(const std::vector<FileRow>& rows) {
+std::vector<std::uint32_t> CollatedOrder(const std::vector<FileRow>& rows, unsigned threads) {
+  const auto name_of = [&rows](std::uint32_t i) -> std::string_view { return rows[i].name; };
   text::CollationKeys keys;
-  for (const FileRow& row : rows) keys.Add(row.name);
-  return keys.Order([&rows](std::uint32_t a, std::uint32_t b) {
-    return RowNameLess(rows[a].name, rows[b].name);
-  });
+  keys.AddAll(static_cast<std::uint32_t>(rows.size()), name_of, threads);
+  return keys.Order(
+      name_of,
+      [&rows](std::uint32_t a, std::uint32_t b) { return RowNameLess(rows[a].name, rows[b].name); },
+      threads);
 }
 
 }  // namespace
@@ -71,8 +78,10 @@ bool RowNameLess(std::string_view a, std::string_view b) {
 }
 
 void SortRows(std::vector<FileRow>& rows) {
+  // The processors the reading used are free again.
+  const unsigned threads = os::UsableCpus();
   std::vector<std::uint32_t> order =
-      text::CollationIsPlain() ? PlainOrder(rows) : CollatedOrder(rows);
+      text::CollationIsPlain() ? PlainOrder(rows, threads) : CollatedOrder(rows, threads);
   // Put the rows in that order in place, one cycle of the permutation at
   // a time: no second vector of rows, which would double the peak memory.
   for (std::uint32_t start = 0; start < order.size(); ++start) {

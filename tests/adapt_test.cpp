@@ -9,9 +9,11 @@
 
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 
@@ -116,6 +118,56 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"two lines are not a success", "<?xml\r\n" + kRoot3 + "\r\n",
                  AdaptOutcome::kHeaderFailure, ""}),
     [](const auto& info) { return testing_fixture::CaseName(info.param.what); });
+
+// The line rules over bodies of several buffers, with every kind of line
+// end beside the buffers' edges: CR LF, LF alone, CR CR LF, a lone CR,
+// an empty line, a last line without LF, 0x1A in the middle.
+TEST(AdaptFile, LargeBodiesKeepEveryLineRule) {
+  // The expected copy of a body, line by line as the rules say: the data
+  // end at the first 0x1A; a line ends at LF, one CR before it is no part
+  // of it; every line is written with CR LF.
+  const auto expected_body = [](std::string body) {
+    body = body.substr(0, body.find('\x1A'));
+    std::string out, line;
+    for (char c : body) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out += line + "\r\n";
+      line.clear();
+    }
+    if (!line.empty()) out += line + "\r\n";
+    return out;
+  };
+  const std::string head = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
+  const std::string head_copy = "<?xml\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\n";
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    std::string body;
+    while (body.size() < 300 * 1000) {
+      const std::size_t length = rng() % 41;
+      for (std::size_t i = 0; i < length; ++i) {
+        body += rng() % 16 == 0 ? '\r' : static_cast<char>('a' + rng() % 26);
+      }
+      const unsigned end = rng() % 20;
+      body += end < 14 ? "\r\n" : end < 17 ? "\n" : end < 19 ? "\r\r\n" : "\r";
+    }
+    if (seed % 3 == 0) body.resize(body.size() - rng() % 3);  // no LF at the end
+    if (seed % 4 == 0) body[body.size() / 2 + rng() % 1000] = '\x1A';
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TempDir dir;
+    dir.Write("f.xml", head + body);
+    ASSERT_EQ(eskd::AdaptFile(dir.path(), "f.xml", "FEL").outcome, AdaptOutcome::kCopied);
+    const std::string copy = dir.Read("Anpassad_f.xml");
+    const std::string expected = head_copy + expected_body(body);
+    ASSERT_EQ(copy.size(), expected.size());
+    EXPECT_TRUE(copy == expected)
+        << "first difference at byte "
+        << std::mismatch(copy.begin(), copy.end(), expected.begin()).first - copy.begin();
+  }
+}
 
 const std::string kFel = kDecl + "\r\n" + kDoctype3 + "\r\n" + kRoot3 + "\r\n" + kBody;
 const std::string kFelCopy = kDecl + "\r\n" + kDoctype6 + "\r\n" + kRoot6 + "\r\n" + kBody;

@@ -20,6 +20,10 @@ using testing_fixture::Quote;
 TEST(EscapeField, EscapesBackslashTabLfCrOnly) {
   EXPECT_EQ(cli::EscapeField("a\\b\tc\nd\re\xFF"), "a\\\\b\\tc\\nd\\re\xFF");
   EXPECT_EQ(cli::EscapeField(""), "");
+  // At either end, side by side, and nothing to escape at all.
+  EXPECT_EQ(cli::EscapeField("\\"), "\\\\");
+  EXPECT_EQ(cli::EscapeField("\t\n\r\\x\r"), "\\t\\n\\r\\\\x\\r");
+  EXPECT_EQ(cli::EscapeField("moms_201412 \xC3\xA5.xml"), "moms_201412 \xC3\xA5.xml");
 }
 
 TEST(CliList, PrintsRowsInListOrderAsEscapedTsv) {

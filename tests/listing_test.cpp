@@ -179,6 +179,91 @@ TEST(SortRows, AgreesWithTheCollationsKeysForNamesWithLongSharedBeginnings) {
     EXPECT_TRUE(c < 0 || (c == 0 && !eskd::RowNameLess(b, a))) << a << " / " << b;
   }
 }
+
+// Long names alike in their first sixty letters: only the rest of their
+// transformations tells them apart ("é" goes with "e", before "f", though
+// its bytes come after), case and marks included.
+TEST(SortRows, LongNamesAlikeFarIntoThemFollowTheirWholeTransformation) {
+  CollationScope scope("sv_SE.UTF-8");
+  if (!scope.ok()) GTEST_SKIP() << "no sv_SE.UTF-8 locale";
+  const std::string shared = "momsdeklaration_for_aktiebolaget_med_ett_mycket_langt_namn_";
+  const std::vector<std::string> tails = {"f",
+                                          "\xC3\xA9",
+                                          "e",
+                                          "E",
+                                          "\xC3\x89",
+                                          "fa",
+                                          "d",
+                                          "ea",
+                                          "\xC3\xA9"
+                                          "b",
+                                          "D"};
+  std::vector<std::string> names;
+  for (const std::string& t : tails) names.push_back(shared + t + ".xml");
+  // The expected order the plain way: the whole transformation of each
+  // name, compared as strcmp compares them, ties in the plain order.
+  const auto key = [](const std::string& name) {
+    std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
+    std::strxfrm(k.data(), name.c_str(), k.size());
+    return k;
+  };
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+    const int c = std::strcmp(key(a).c_str(), key(b).c_str());
+    return c != 0 ? c < 0 : eskd::RowNameLess(a, b);
+  });
+  // What that order is, spelled out for the letters that matter.
+  ASSERT_LT(std::find(expected.begin(), expected.end(), shared + "\xC3\xA9.xml"),
+            std::find(expected.begin(), expected.end(), shared + "f.xml"));
+  std::mt19937 rng(7);
+  for (int round = 0; round < 5; ++round) {
+    std::vector<FileRow> rows;
+    for (const std::string& name : names) rows.push_back({name, "1", "201412", "OK"});
+    std::shuffle(rows.begin(), rows.end(), rng);
+    eskd::SortRows(rows);
+    EXPECT_EQ(Names(rows), expected);
+  }
+}
+
+// A list long enough to be sorted in parts on several threads comes out in
+// the one order, in the plain order and in Swedish collation alike.
+TEST(SortRows, ALongListSortedInPartsHasTheOneOrder) {
+  std::mt19937 rng(11);
+  const char* stems[] = {"moms_201412_", "Moms_201412_", "eskd_", "\xC3\xA5rs_", "\xC3\x84ndrad_"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 50000; ++i) {
+    std::string name = stems[rng() % std::size(stems)];
+    for (int k = 0; k < 10; ++k) name += static_cast<char>('0' + rng() % 10);
+    names.push_back(name + (rng() % 2 ? ".xml" : ".XML"));
+  }
+  for (const char* collation : {"C.UTF-8", "sv_SE.UTF-8"}) {
+    SCOPED_TRACE(collation);
+    CollationScope scope(collation);
+    if (!scope.ok()) continue;
+    // The expected order the plain way: each name's whole transformation,
+    // compared as strcmp compares them, ties in the plain order.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (const std::string& name : names) {
+      std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
+      std::strxfrm(k.data(), name.c_str(), k.size());
+      keyed.emplace_back(std::move(k), name);
+    }
+    const bool plain = std::string(collation) == "C.UTF-8";
+    std::sort(keyed.begin(), keyed.end(), [plain](const auto& a, const auto& b) {
+      if (!plain) {
+        const int c = std::strcmp(a.first.c_str(), b.first.c_str());
+        if (c != 0) return c < 0;
+      }
+      return eskd::RowNameLess(a.second, b.second);
+    });
+    std::vector<std::string> expected;
+    for (auto& [key, name] : keyed) expected.push_back(name);
+    std::vector<FileRow> rows;
+    for (const std::string& name : names) rows.push_back({name, "1", "201412", "OK"});
+    eskd::SortRows(rows);
+    EXPECT_TRUE(Names(rows) == expected);
+  }
+}
 #else
 TEST(SortRows, FollowsTheListViewsComparisonInTheThreadsLocale) {
   // The list view compares as lstrcmpi does, in the thread's locale.
@@ -342,8 +427,9 @@ TEST_F(ListFolderTest, SameRowsAndProblemsWithOneOrManyFilesInFlight) {
   EXPECT_EQ(one_problems.files.size(), 20u);
 #endif
   EXPECT_EQ(one, eskd::ListFolder(dir.path(), "5"));
-  for (eskd::InFlight pool : {eskd::InFlight{2, 2}, eskd::InFlight{2, 16}, eskd::InFlight{16, 16},
-                              eskd::DefaultInFlight()}) {
+  for (eskd::InFlight pool :
+       {eskd::InFlight{0, 0}, eskd::InFlight{0, 16}, eskd::InFlight{2, 2}, eskd::InFlight{2, 16},
+        eskd::InFlight{16, 16}, eskd::DefaultInFlight()}) {
     eskd::ListProblems problems;
     EXPECT_EQ(read(pool, problems), one) << pool.start << " to " << pool.most;
     ASSERT_EQ(problems.files.size(), one_problems.files.size());

@@ -2,19 +2,31 @@
 // cancelling the calls of a task, and the work started off a thread.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "os/cancel.h"
+#include "os/cpus.h"
 #include "os/os.h"
+#include "os/read_buffer.h"
 #include "os/testing.h"
 #include "os/thread.h"
 #include "os/windows_names.h"
@@ -118,6 +130,138 @@ TEST(Errors, OwnMeaningsAreNoSystemCode) {
   }
 #endif
 }
+
+// The processors' worth of time granted along the process's cgroup and its
+// ancestors, as the kernel's files give it: the hybrid layout (v1
+// controllers beside the unified hierarchy), a container that sees its
+// own cgroup as "/", limits on an ancestor, and texts that grant nothing.
+TEST(Cpus, CgroupQuotaIsTheSmallestAlongTheWayUp) {
+  struct Case {
+    const char* what;
+    std::string proc_self_cgroup;
+    std::map<std::string, std::string> cpu_max;  // by cgroup path
+    std::optional<unsigned> cpus;
+  };
+  const std::string hybrid =
+      "12:cpu,cpuacct:/user.slice\n4:memory:/user.slice/app\n1:name=systemd:/x\n";
+  const std::vector<Case> cases = {
+      {"two processors' worth", "0::/app\n", {{"/app", "200000 100000\n"}}, 2},
+      {"a part rounds up", "0::/app\n", {{"/app", "150000 100000\n"}}, 2},
+      {"less than one is one", "0::/app\n", {{"/app", "5000 100000\n"}}, 1},
+      {"no limit", "0::/app\n", {{"/app", "max 100000\n"}}, std::nullopt},
+      {"no limit here, one above",
+       "0::/a/b/c\n",
+       {{"/a/b/c", "max 100000\n"}, {"/a", "300000 100000\n"}},
+       3},
+      {"the smallest on the way counts",
+       "0::/a/b\n",
+       {{"/a/b", "800000 100000\n"}, {"/a", "400000 200000\n"}, {"/", "600000 100000\n"}},
+       2},
+      {"a container's own root", "0::/\n", {{"/", "100000 100000\n"}}, 1},
+      {"other periods", "0::/q\n", {{"/q", "250000 50000"}}, 5},
+      {"hybrid: the unified line after the v1 ones",
+       hybrid + "0::/user.slice/app\n",
+       {{"/user.slice/app", "350000 100000\n"}},
+       4},
+      {"hybrid without cpu.max files", hybrid + "0::/user.slice/app\n", {}, std::nullopt},
+      {"v1 alone: no unified hierarchy", hybrid, {{"/", "100000 100000\n"}}, std::nullopt},
+      {"a path with a colon", "0::/a:b\n", {{"/a:b", "200000 100000\n"}}, 2},
+      {"period 0 is no text", "0::/p\n", {{"/p", "100000 0\n"}}, std::nullopt},
+      {"no period", "0::/p\n", {{"/p", "100000\n"}}, std::nullopt},
+      {"not numbers", "0::/p\n", {{"/p", "lots 100000\n"}}, std::nullopt},
+      {"a line that only starts like it", "10::/p\n", {{"/p", "100000 100000\n"}}, std::nullopt},
+      {"empty file", "", {{"/", "100000 100000\n"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<unsigned> got = os::CpusOfCgroups(c.proc_self_cgroup, [&](std::string_view path) {
+      auto it = c.cpu_max.find(std::string(path));
+      return it == c.cpu_max.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+    EXPECT_EQ(got, c.cpus) << c.what;
+  }
+}
+
+// The cgroups are asked from the process's own up to the root, each once.
+TEST(Cpus, EveryAncestorIsAskedOnce) {
+  std::vector<std::string> asked;
+  (void)os::CpusOfCgroups("0::/a/b/c\n", [&](std::string_view path) {
+    asked.emplace_back(path);
+    return std::nullopt;
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"/a/b/c", "/a/b", "/a", "/"}));
+}
+
+// Reads that begin small and double, the bytes not yet taken kept at the
+// front, the data ended where a reader says so, and the end of the file.
+TEST(ReadBuffer, GrowsKeepsWhatIsNotTakenAndEnds) {
+  testing_fixture::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>('a' + i % 26);
+  dir.Write("f", bytes);
+  os::Result<os::Folder> folder = os::Folder::Open(dir.path());
+  ASSERT_TRUE(folder) << folder.error().Text();
+  os::Result<os::File> file = folder->OpenForReading("f", os::Kind::kFile);
+  ASSERT_TRUE(file) << file.error().Text();
+
+  os::ReadBuffer buffer(&*file, 450, 100);
+  ASSERT_TRUE(buffer.Refill());
+  EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(0, 100));
+  ASSERT_TRUE(buffer.ReadMore());  // 200 more
+  EXPECT_EQ(buffer.size(), 300u);
+  buffer.Take(250);
+  ASSERT_TRUE(buffer.ReadMore());  // the 50 not taken, then 400 more: a full buffer
+  EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(250, 450));
+  EXPECT_FALSE(buffer.ReadMore()) << "no room left: nothing read";
+  EXPECT_FALSE(buffer.at_end());
+  buffer.Take(450);
+  ASSERT_TRUE(buffer.Refill());  // the remaining 300
+  EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(700));
+  buffer.Take(300);
+  EXPECT_FALSE(buffer.Refill());
+  EXPECT_TRUE(buffer.at_end());
+  EXPECT_TRUE(buffer.error().ok());
+
+  // Ended by the reader: nothing past that is delivered or read.
+  buffer.Reset(*file);  // the same handle, at its end: nothing comes
+  EXPECT_FALSE(buffer.Refill());
+  os::ReadBuffer memory(std::string_view(bytes).substr(0, 40));
+  memory.Take(5);
+  memory.EndAt(10);
+  EXPECT_EQ(std::string_view(memory.begin(), memory.size()), bytes.substr(5, 10));
+  EXPECT_FALSE(memory.ReadMore());
+  EXPECT_TRUE(memory.at_end());
+}
+
+#ifndef _WIN32
+// A process pinned to one processor, the lowest or the highest this one
+// may use (a count of the set, not its highest number), counts one,
+// whatever the machine has.
+TEST(Cpus, AProcessPinnedToOneProcessorCountsOne) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0) << std::strerror(errno);
+  std::vector<int> mine;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) mine.push_back(cpu);
+  }
+  ASSERT_FALSE(mine.empty());
+  for (int cpu : {mine.front(), mine.back()}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(200);
+      _exit(static_cast<int>(std::min(os::UsableCpus(), 100u)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "pinned to processor " << cpu;
+  }
+}
+#endif
 
 // What Windows would take for something other than a file of that name:
 // a data stream, the current folder of a drive, a device. The rule is

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eskd/file_pool.h"
@@ -53,7 +54,7 @@ std::vector<std::string> Names(const std::vector<FileRow>& rows) {
   return names;
 }
 
-const InFlight kPools[] = {{1, 1}, {2, 2}, {2, 16}, {16, 16}};
+const InFlight kPools[] = {{0, 16}, {1, 1}, {2, 2}, {2, 16}, {16, 16}};
 
 TEST(SlowListing, SameRowsWithOneAndWithManyFilesInFlightAsOnDisk) {
   SlowFolder slow(200us);
@@ -119,6 +120,40 @@ TEST(SlowListing, AFileThatFailsWhileOthersAreInFlightIsPassedOver) {
                   "f122.xml " + std::to_string(EINVAL), "f128.xml " + std::to_string(EIO)}));
     EXPECT_TRUE(problems.folder.ok());
     slow.fs()->OnOpen(nullptr);
+  }
+}
+
+// A pool that starts with no thread beside the enumerating one, as on a
+// single processor, still puts many files in flight once they are seen
+// to wait; one held to a single file never has two.
+TEST(SlowListing, FilesThatWaitGoInFlightEvenFromNoThread) {
+  struct Case {
+    InFlight pool;
+    bool many;
+  } cases[] = {{{0, 16}, true}, {{1, 1}, false}};
+  for (const Case& c : cases) {
+    SlowFolder slow(500us);
+    SKIP_WITHOUT_FUSE(slow);
+    for (int i = 0; i < 120; ++i) {
+      WriteFile(slow.path() + "/f" + std::to_string(i) + ".xml",
+                EskdFile("6.0", "556677-8899", "201412"));
+    }
+    std::atomic<int> opening{0}, most{0};
+    slow.fs()->OnOpen([&](std::string_view) {
+      const int now = ++opening;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(2ms);
+      --opening;
+    });
+    EXPECT_EQ(Rows(slow.view(), c.pool).size(), 120u);
+    slow.fs()->OnOpen(nullptr);
+    if (c.many) {
+      EXPECT_GT(most.load(), 1) << c.pool.start << " to " << c.pool.most;
+    } else {
+      EXPECT_EQ(most.load(), 1);
+    }
   }
 }
 

@@ -35,22 +35,37 @@ class CollationKeys {
   // `name` is UTF-8 on Windows and bytes as on disk on POSIX.
   void Add(std::string_view name);
 
-  // The numbers of all keys in ascending order; keys that compare equal
-  // stand in the order of `tie_less`, which is called for those alone.
+  // Adds names 0 to count - 1 of `name_of`, on up to `threads` threads.
+  void AddAll(std::uint32_t count, const std::function<std::string_view(std::uint32_t)>& name_of,
+              unsigned threads);
+
+  // The numbers of all keys in ascending order, sorted on up to `threads`
+  // threads; keys that compare equal stand in the order of `tie_less`,
+  // which is called for those alone. `name_of` gives the name added as
+  // key i again: a name whose kept part does not decide is looked at
+  // whole. Both may be called from several threads at once.
   std::vector<std::uint32_t> Order(
-      const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const;
+      const std::function<std::string_view(std::uint32_t)>& name_of,
+      const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less,
+      unsigned threads = 1) const;
 
  private:
 #ifdef _WIN32
   // The names as the list view compares them, in UTF-16, each ended by a zero.
   std::wstring keys_;
-#else
-  // strxfrm's transformations, each ended by a zero: compared as strcmp
-  // compares them. One block keeps neighbours in the cache while sorting.
-  std::string keys_;
-  std::string scratch_;
-#endif
   std::vector<std::size_t> starts_;
+#else
+  // The beginning of each name's strxfrm transformation, in slots of
+  // kSlot bytes ended by a zero: compared as strcmp compares them. Most
+  // names of a folder differ within their first letters, which come first
+  // in the transformation; the whole of it, some seven bytes a letter,
+  // would be the largest part of a long list's memory. One block keeps
+  // neighbours in the cache while sorting.
+  static constexpr std::size_t kSlot = 64;
+  std::string keys_;
+  std::string c_name_, whole_;  // reused for each name added
+  std::size_t count_ = 0;
+#endif
 };
 
 }  // namespace text

@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "text/sort.h"
+
 namespace text {
 
 bool CollationIsPlain() {
@@ -14,31 +16,61 @@ bool CollationIsPlain() {
          std::strncmp(name, "C.", 2) == 0;
 }
 
-void CollationKeys::Add(std::string_view name) {
+namespace {
+
+// The whole transformation of `name` in `whole`, ended by a zero; its
+// length. `c_name` and `whole` are buffers reused from call to call.
+std::size_t Transform(std::string_view name, std::string& c_name, std::string& whole) {
   // A file name holds no zero byte; strxfrm needs one at the end.
-  scratch_.assign(name);
-  starts_.push_back(keys_.size());
-  const std::size_t at = keys_.size();
-  // The transformation is some eight times the name's length in the
+  c_name.assign(name);
+  // The transformation is some seven times the name's length in the
   // collations of glibc; one call mostly suffices, a second fits exactly.
-  keys_.resize(at + name.size() * 8 + 32);
-  std::size_t n = std::strxfrm(keys_.data() + at, scratch_.c_str(), keys_.size() - at);
-  if (n >= keys_.size() - at) {
-    keys_.resize(at + n + 1);
-    n = std::strxfrm(keys_.data() + at, scratch_.c_str(), keys_.size() - at);
+  if (whole.size() < name.size() * 8 + 32) whole.resize(name.size() * 8 + 32);
+  std::size_t n = std::strxfrm(whole.data(), c_name.c_str(), whole.size());
+  if (n >= whole.size()) {
+    whole.resize(n + 1);
+    n = std::strxfrm(whole.data(), c_name.c_str(), whole.size());
   }
-  keys_.resize(at + n + 1);
+  return n;
+}
+
+}  // namespace
+
+void CollationKeys::Add(std::string_view name) {
+  const std::size_t n = Transform(name, c_name_, whole_);
+  const std::size_t at = keys_.size();
+  keys_.resize(at + kSlot);  // zeros after the part kept
+  std::memcpy(keys_.data() + at, whole_.data(), std::min(n, kSlot - 1));
+  ++count_;
+}
+
+void CollationKeys::AddAll(std::uint32_t count,
+                           const std::function<std::string_view(std::uint32_t)>& name_of,
+                           unsigned threads) {
+  const std::size_t first = count_;
+  keys_.resize((first + count) * kSlot);  // zeros after the parts kept
+  // Each name has its slot: the threads write apart.
+  ForPartsOnThreads(count, threads, [&](std::size_t from, std::size_t to) {
+    std::string c_name, whole;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t n = Transform(name_of(static_cast<std::uint32_t>(i)), c_name, whole);
+      std::memcpy(keys_.data() + (first + i) * kSlot, whole.data(), std::min(n, kSlot - 1));
+    }
+  });
+  count_ += count;
 }
 
 std::vector<std::uint32_t> CollationKeys::Order(
-    const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less) const {
+    const std::function<std::string_view(std::uint32_t)>& name_of,
+    const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less, unsigned threads) const {
+  const auto slot = [this](std::uint32_t i) { return keys_.data() + i * kSlot; };
   // The names of one folder share long beginnings, and so do their keys.
   // Past the part all keys share, eight bytes of each key sit beside its
   // number: most comparisons end there, without a look into the keys.
   std::size_t shared = std::string::npos;
-  for (std::size_t i = 1; i < starts_.size() && shared > 0; ++i) {
-    const char* a = keys_.data() + starts_[0];
-    const char* b = keys_.data() + starts_[i];
+  for (std::uint32_t i = 1; i < count_ && shared > 0; ++i) {
+    const char* a = slot(0);
+    const char* b = slot(i);
     std::size_t n = 0;
     while (n < shared && a[n] != '\0' && a[n] == b[n]) ++n;
     shared = n;
@@ -49,9 +81,10 @@ std::vector<std::uint32_t> CollationKeys::Order(
     std::uint64_t bytes;  // big-endian, zeros after the key's end
     std::uint32_t index;
   };
-  std::vector<Head> heads(starts_.size());
+  std::vector<Head> heads(count_);
   for (std::uint32_t i = 0; i < heads.size(); ++i) {
-    const char* key = keys_.data() + starts_[i] + shared;
+    // Every slot ends in a zero: the bytes read stay within it.
+    const char* key = slot(i) + shared;
     std::uint64_t bytes = 0;
     bool ended = false;
     for (int k = 0; k < 8; ++k) {
@@ -61,13 +94,25 @@ std::vector<std::uint32_t> CollationKeys::Order(
     }
     heads[i] = {bytes, i};
   }
-  std::sort(heads.begin(), heads.end(), [&](const Head& a, const Head& b) {
-    if (a.bytes != b.bytes) return a.bytes < b.bytes;
-    const int c = std::strcmp(keys_.data() + starts_[a.index] + shared,
-                              keys_.data() + starts_[b.index] + shared);
-    if (c != 0) return c < 0;
-    return tie_less(a.index, b.index);
-  });
+  // Names whose kept parts are equal and fill their slots: the rest of
+  // their transformations decides, as if all of it had been kept. Each
+  // sorting thread has its buffers.
+  const auto compare_whole = [&](std::uint32_t a, std::uint32_t b) {
+    thread_local std::string c_name, whole_a, whole_b;
+    Transform(name_of(a), c_name, whole_a);
+    Transform(name_of(b), c_name, whole_b);
+    return std::strcmp(whole_a.c_str(), whole_b.c_str());
+  };
+  SortOnThreads(
+      heads.begin(), heads.end(),
+      [&](const Head& a, const Head& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
+        int c = std::strcmp(slot(a.index) + shared, slot(b.index) + shared);
+        if (c == 0 && slot(a.index)[kSlot - 2] != '\0') c = compare_whole(a.index, b.index);
+        if (c != 0) return c < 0;
+        return tie_less(a.index, b.index);
+      },
+      threads);
   std::vector<std::uint32_t> order(heads.size());
   for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].index;
   return order;
