@@ -1,5 +1,6 @@
 // The operating-system layer's portable parts: paths, Windows-1252,
-// cancelling the calls of a task, and the work started off a thread.
+// cancelling the calls of a task, the work started off a thread, the CPUs
+// the process may use and the read buffer under the line readers.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
