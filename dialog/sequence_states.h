@@ -1,7 +1,7 @@
 // The states of the main dialog's list and the events that move it from one
 // to the next, as one table: Sequence::Move does what it says, and the
 // table in dialog/sequence.h and the drawing docs/sequence-states.dot are
-// checked against it (tests/dialog_sequence_states_test.cpp).
+// checked against it (tests/core/dialog_sequence_states_test.cpp).
 #pragma once
 
 #include <array>

@@ -173,7 +173,7 @@ in_root '
   pids=()
   fail() { echo "$*" >&2; exit 1; }
   trap "kill \${pids[*]} 2>/dev/null || true" EXIT
-  . /root/vorant/tests/x_screen.sh
+  . /root/vorant/tests/support/x_screen.sh
   start_x_screen "$work" 1024x768
   HOME=$work vorant >"$work/vorant.log" 2>&1 &
   pids+=($!)

@@ -149,7 +149,7 @@ lintian --fail-on error,warning --display-info "$deb"
 step "desktop-file-validate res/vorant.desktop"
 desktop-file-validate res/vorant.desktop
 step "msi_check.py $msi"
-/usr/bin/python3 tests/msi_check.py --version "$version" --previous "$prev_msi" "$msi"
+/usr/bin/python3 tests/packaging/msi_check.py --version "$version" --previous "$prev_msi" "$msi"
 step "appstreamcli validate $metainfo"
 appstreamcli validate --no-net "$metainfo"
 for page in docs/man/vorant.1 docs/man/vorant-cli.1; do
@@ -202,7 +202,7 @@ step "vorant on an X screen"
 # The dialog's window must appear and the program must still be running.
 # HOME is empty so that no settings of this machine's user are read.
 home=$(mktemp -d)
-HOME="$home" XDG_RUNTIME_DIR="$home" tests/x_run.sh 1024x768 bash -c '
+HOME="$home" XDG_RUNTIME_DIR="$home" tests/support/x_run.sh 1024x768 bash -c '
   /usr/bin/vorant &
   pid=$!
   win=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$pid" --name "eSKD" | head -n 1)
@@ -296,7 +296,7 @@ where() {
 # the friendly way (WM_CLOSE), so that Wine ends cleanly and keeps what the
 # installer wrote: shortcut_opens_dialog LNK
 shortcut_opens_dialog() {
-  tests/x_run.sh 1024x768 bash -c '
+  tests/support/x_run.sh 1024x768 bash -c '
     wine start /unix "$1" 2>>"$WINEPREFIX/wine.log"
     win=$(timeout 60 xdotool search --sync --onlyvisible --name "eSKD" | head -n 1)
     title=$( [ -n "$win" ] && xdotool getwindowname "$win")

@@ -1,20 +1,20 @@
 # Sourced first by the tests that drive a dialog on an X screen of their own
 # (tests/qt_*_test.sh and tests/win32_*_test.sh): what they all set up alike.
 #
-#   . "$(dirname "$0")/screen_test.sh"
+#   . "$(dirname "$0")/../support/screen_test.sh"
 #   begin_screen_test NAME SIZE [TOOL...]
 #   start_wine_prefix                      (the Win32 dialog's tests)
 #
 # begin_screen_test checks that the X screen's programs and the TOOLs are
 # installed, makes the test's folder `work`, starts the X screen of SIZE
-# with its window manager (tests/x_screen.sh), and sets the clean-up that
+# with its window manager (tests/support/x_screen.sh), and sets the clean-up that
 # runs however the script ends: the share's calls are let go, the program
 # started as `vorant_pid` is stopped (under Wine, with the prefix's every
-# process), then the slow file system of `slow_pid` (tests/slow_share.sh),
+# process), then the slow file system of `slow_pid` (tests/support/slow_share.sh),
 # every process of `pids`, and `work` is removed.
 set -euo pipefail
 
-source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 caption="Anpassa filer för elektronisk skattedeklaration (eSKD)"
 chooser_title="Öppna katalog med eSKD-filer som ska anpassas."
 # The same titles as patterns for `xdotool search --name`, in their ASCII
@@ -27,8 +27,8 @@ chooser_match="ppna katalog med eSKD-filer som ska anpassas\\.\$"
 # locale the test was started in (none, C, Swedish).
 export LC_ALL=C.UTF-8
 
-. "$source_dir/tests/x_screen.sh"
-. "$source_dir/tests/slow_share.sh"
+. "$source_dir/tests/support/x_screen.sh"
+. "$source_dir/tests/support/slow_share.sh"
 
 # A check that fails ends the test (a test that counts its failures
 # defines its own).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vorant (the Qt dialog) with the desktop's folder chooser: Alt+B on its own
 # X screen with a window manager, the portal a fake of the test's own
-# (tests/fake_portal.py) on a session bus of the test's own. The call names
+# (tests/qt/fake_portal.py) on a session bus of the test's own. The call names
 # the window (x11:XID) and the current folder's bytes; the folder the portal
 # answers, a Latin-1 name, is listed (its "FEL" row adapted writes the copy
 # there); keys typed while the portal's chooser is open are dropped, and
@@ -9,10 +9,10 @@
 # portal of version 3, a bus without a portal and no bus at all give our own
 # chooser, and no bus is started for it.
 #
-#   tests/qt_portal_test.sh VORANT PYTHON
+#   tests/qt/qt_portal_test.sh VORANT PYTHON
 #
 # PYTHON has D-Bus and GLib (python3-dbus, python3-gi).
-. "$(dirname "$0")/screen_test.sh"
+. "$(dirname "$0")/../support/screen_test.sh"
 vorant="$1" python="$2"
 command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed"
 "$python" -c 'import dbus, gi' 2>/dev/null || fail "$python has no dbus or gi module"
@@ -45,7 +45,7 @@ await_windows() {  # await_windows TITLE COUNT: up to 10 s
 bus_pid=""
 portal_pid=""
 start_bus() {
-  dbus-daemon --config-file="$source_dir/tests/portal_bus.conf" --nofork --print-address=1 \
+  dbus-daemon --config-file="$source_dir/tests/qt/portal_bus.conf" --nofork --print-address=1 \
     >"$work/bus.address" 2>/dev/null &
   bus_pid=$!
   pids+=("$bus_pid")
@@ -55,7 +55,7 @@ start_bus() {
 }
 start_portal() {  # start_portal ARGUMENTS...
   rm -f "$work/portal.log" "$work/portal.out"
-  DBUS_SESSION_BUS_ADDRESS="$bus_address" "$python" "$source_dir/tests/fake_portal.py" \
+  DBUS_SESSION_BUS_ADDRESS="$bus_address" "$python" "$source_dir/tests/qt/fake_portal.py" \
     --log "$work/portal.log" "$@" >"$work/portal.out" 2>&1 &
   portal_pid=$!
   pids+=("$portal_pid")
@@ -144,7 +144,7 @@ case_closed_while_open() {
   xdotool key Escape
   sleep 1
   [ "$(windows "$main_title")" = 1 ] || fail "$what: Escape reached the window"
-  "$python" "$source_dir/tests/x_close_window.py" "$main_window"
+  "$python" "$source_dir/tests/qt/x_close_window.py" "$main_window"
   for _ in $(seq 50); do kill -0 "$vorant_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$vorant_pid" 2>/dev/null && fail "$what: the program lived on 5 s after its window closed"
   local status=0

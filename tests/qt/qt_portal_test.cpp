@@ -1,6 +1,6 @@
 // The desktop's folder chooser through the FileChooser portal, against a
-// portal of the test's own (tests/fake_portal.py) on a session bus of the
-// test's own (tests/portal_bus.conf): what the program sends, what it makes
+// portal of the test's own (tests/qt/fake_portal.py) on a session bus of the
+// test's own (tests/qt/portal_bus.conf): what the program sends, what it makes
 // of each answer, and which chooser it takes.
 #include "qt/portal_chooser.h"
 
@@ -34,7 +34,7 @@
 
 #include "qt/choose_chooser.h"
 #include "qt/file_uri.h"
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 # acts in the order typed: an access key at once, and keys typed while a
 # box opens reach the box.
 #
-#   tests/qt_keys_test.sh VORANT SLOW_FS
-. "$(dirname "$0")/screen_test.sh"
+#   tests/qt/qt_keys_test.sh VORANT SLOW_FS
+. "$(dirname "$0")/../support/screen_test.sh"
 vorant="$1" slow_fs="$2"
 begin_screen_test keys 1280x1024
 

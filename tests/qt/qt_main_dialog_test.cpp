@@ -38,7 +38,7 @@
 #include "os/thread.h"
 #include "qt/about_dialog.h"
 #include "qt/help.h"
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/slow_fs.h"
@@ -52,7 +52,7 @@ using testing_fixture::TempDir;
 const QString kCaption = QString::fromUtf8(dialog::kCaption.data(), dialog::kCaption.size());
 
 // The dialogs take the desktop's font. Here fontconfig knows one font,
-// DejaVu Sans (tests/fonts.conf), set before Qt starts, so that the places
+// DejaVu Sans (tests/qt/fonts.conf), set before Qt starts, so that the places
 // below can be worked out by hand: at 8 points on a 96-DPI screen (11
 // pixels) its 52 letters average 6.9 pixels, 7 rounded, and a line is 13
 // pixels high. A dialog unit is a quarter of the one across and an eighth

@@ -17,7 +17,7 @@
 #include "qt/folder_dialog.h"
 #include "qt/key_order.h"
 #include "qt/message_boxes.h"
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 

@@ -4,12 +4,12 @@
 # focused window, in a Wine prefix of its own whose registry and profile file
 # name the eSKD folder. win32_probe reads what the dialog shows.
 #
-#   tests/win32_dialog_test.sh VORANT_EXE WIN32_PROBE_EXE
+#   tests/win32/win32_dialog_test.sh VORANT_EXE WIN32_PROBE_EXE
 #
 # With VORANT_SLOW_FS naming the slow file system's program (a Linux build
 # of tests/support/slow_fs_main.cpp), the dialog is also run on a folder
 # whose every call waits 2 ms, as on a file server.
-. "$(dirname "$0")/screen_test.sh"
+. "$(dirname "$0")/../support/screen_test.sh"
 vorant="$1" probe="$2"
 about_caption="Om Anpassa filer för elektronisk skattedeklaration (eSKD)"
 begin_screen_test win-dialog 1280x1024 wine wineboot wineserver

@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 
 namespace {
 

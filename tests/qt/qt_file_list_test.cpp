@@ -13,7 +13,7 @@
 #include <set>
 #include <utility>
 
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs PROGRAM on an X screen of its own (tests/x_screen.sh), without a
+# Runs PROGRAM on an X screen of its own (tests/support/x_screen.sh), without a
 # window manager that could take a key first, and ends with its exit code;
 # with --window-manager, under openbox, as a user's desktop shows windows.
 #
-#   tests/x_run.sh [--window-manager] SIZE PROGRAM [ARG...]
-#   e.g. tests/x_run.sh 1280x1024 ./qt_file_list_test
+#   tests/support/x_run.sh [--window-manager] SIZE PROGRAM [ARG...]
+#   e.g. tests/support/x_run.sh 1280x1024 ./qt_file_list_test
 set -euo pipefail
 
 start=start_x_server

@@ -33,7 +33,7 @@
 
 #include "os/thread.h"
 #include "qt/qt_swedish.h"
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 #include "tests/support/fixture.h"
 #include "tests/support/slow_fs.h"
 

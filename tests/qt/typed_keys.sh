@@ -1,5 +1,5 @@
 # Sourced by the tests that type at vorant as fast as keys can come
-# (tests/x11_burst_keys_test.sh, tests/wayland_keys_test.sh): the program's
+# (tests/qt/x11_burst_keys_test.sh, tests/qt/wayland_keys_test.sh): the program's
 # Wine prefix and folder, and the checks each case ends with.
 #
 #   make_prefix WORK         the prefix `prefix`, whose profile file names
@@ -13,7 +13,7 @@
 # The caller defines `fail` and `cli` (vorant-cli).
 source_file=moms_201412_556677-8899.xml
 main_title="^Anpassa filer f"
-examples="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/examples"
+examples="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/examples"
 
 make_prefix() {
   local work="$1"

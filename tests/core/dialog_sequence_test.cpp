@@ -1,3 +1,6 @@
+// dialog::Sequence, the one sequence under both dialogs, driven through a
+// view of the test's own: what each event does in each state, and on
+// which thread the work runs.
 #include "dialog/sequence.h"
 
 #include <gtest/gtest.h>
@@ -213,7 +216,7 @@ struct Window {
   dialog::Sequence sequence;
 };
 
-TEST(DialogBehaviour, StartsInTheDefaultFolder) {
+TEST(DialogSequence, StartsInTheDefaultFolder) {
   struct Case {
     const char* what;
     bool app_paths;                     // the App Paths entry leads to D:\Data
@@ -254,7 +257,7 @@ TEST(DialogBehaviour, StartsInTheDefaultFolder) {
   }
 }
 
-TEST(DialogBehaviour, OnAGoneShareTheWindowWaitsForNothingAndFillsFolderAndListOnce) {
+TEST(DialogSequence, OnAGoneShareTheWindowWaitsForNothingAndFillsFolderAndListOnce) {
   AwaitNoThreads();
   testing_fixture::TempDir share;
   share.Write("a.xml", Upload("3.0", "556677-8899"));
@@ -294,7 +297,7 @@ TEST(DialogBehaviour, OnAGoneShareTheWindowWaitsForNothingAndFillsFolderAndListO
   EXPECT_EQ(Names(window.view.rows), std::vector<std::string>{"a.xml"});
 }
 
-TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
+TEST(DialogSequence, EveryFilterChangeRereadsWithTheTextInWindows1252) {
   testing_fixture::TempDir folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
   folder.Write("b.xml", Upload("6.0", "212000-1355"));
@@ -335,7 +338,7 @@ TEST(DialogBehaviour, EveryFilterChangeRereadsWithTheTextInWindows1252) {
   }
 }
 
-TEST(DialogBehaviour, AConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
+TEST(DialogSequence, AConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
   testing_fixture::TempDir start, other;
   start.Write("a.xml", Upload("3.0", "556677-8899"));
   other.Write("b.xml", Upload("3.0", "556677-8899"));
@@ -371,7 +374,7 @@ TEST(DialogBehaviour, AConfirmedFolderIsShownAndReadEvenWhenItIsTheSame) {
   }
 }
 
-TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsThread) {
+TEST(DialogSequence, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsThread) {
   testing_fixture::TempDir folder;
   folder.Write("fel.xml", Upload("3.0", "556677-8899"));
   folder.Write("\xC3\x85re ok.xml", Upload("6.0", "556677-8899"));
@@ -448,7 +451,7 @@ TEST(DialogBehaviour, EachAdaptOutcomeHasItsMessageIconAndRefreshOffTheWindowsTh
 // on the window's thread, before the call that started them returns, and
 // the window sees what it sees with threads: the same steps, in the same
 // order, with the same copy written.
-TEST(DialogBehaviour, WithNoThreadToSpareTheWorkRunsOnTheWindowsThreadWithTheSameSteps) {
+TEST(DialogSequence, WithNoThreadToSpareTheWorkRunsOnTheWindowsThreadWithTheSameSteps) {
   struct Case {
     const char* what;
     bool threads;
@@ -513,7 +516,7 @@ TEST(DialogBehaviour, WithNoThreadToSpareTheWorkRunsOnTheWindowsThreadWithTheSam
   }
 }
 
-TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText) {
+TEST(DialogSequence, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastText) {
   AwaitNoThreads();
   testing_fixture::TempDir folder;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
@@ -566,7 +569,7 @@ TEST(DialogBehaviour, TypingOnAGoneShareKeepsOneReadThreadAndShowsOnlyTheLastTex
 // the kernel does not give up), a newer filter and closing each tell the
 // read blocked there to stop, and no second read thread starts while the
 // share keeps its call.
-TEST(DialogBehaviour, TheReadANewerFilterOrClosingReplacesIsCancelledAndNoSecondThreadStarts) {
+TEST(DialogSequence, TheReadANewerFilterOrClosingReplacesIsCancelledAndNoSecondThreadStarts) {
   AwaitNoThreads();
   testing_fixture::SlowFolder share(0us);
   if (!share.fs()) GTEST_SKIP() << share.why_not();
@@ -642,7 +645,7 @@ TEST(DialogBehaviour, TheReadANewerFilterOrClosingReplacesIsCancelledAndNoSecond
 }
 #endif
 
-TEST(DialogBehaviour, ThePressThatWaitedForAReadOpensItsBoxAndThoseBehindItAreDropped) {
+TEST(DialogSequence, ThePressThatWaitedForAReadOpensItsBoxAndThoseBehindItAreDropped) {
   testing_fixture::TempDir folder, other;
   folder.Write("a.xml", Upload("3.0", "556677-8899"));
   other.Write("b.xml", Upload("3.0", "556677-8899"));
@@ -706,7 +709,7 @@ TEST(DialogBehaviour, ThePressThatWaitedForAReadOpensItsBoxAndThoseBehindItAreDr
   EXPECT_EQ(window.view.log.back(), no_file);
 }
 
-TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
+TEST(DialogSequence, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
   AwaitNoThreads();
   testing_fixture::TempDir share;
   share.Write("a.xml", Upload("3.0", "556677-8899"));
@@ -754,7 +757,7 @@ TEST(DialogBehaviour, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
   }
 }
 
-TEST(DialogBehaviour, OnceClosedNothingLateIsReadShownOrWritten) {
+TEST(DialogSequence, OnceClosedNothingLateIsReadShownOrWritten) {
   AwaitNoThreads();
   testing_fixture::TempDir share, other;
   share.Write("fel.xml", Upload("3.0", "556677-8899"));
@@ -856,7 +859,7 @@ TEST(DialogBehaviour, OnceClosedNothingLateIsReadShownOrWritten) {
   }
 }
 
-TEST(DialogBehaviour, ClosingDuringAnAdaptationEndsTheWindowOnceTheCopyIsDone) {
+TEST(DialogSequence, ClosingDuringAnAdaptationEndsTheWindowOnceTheCopyIsDone) {
   testing_fixture::TempDir folder;
   folder.Write("fel.xml", Upload("3.0", "556677-8899"));
   FakeSettings settings;

@@ -19,7 +19,7 @@
 #include "qt/file_list.h"
 #include "qt/main_dialog.h"
 #include "qt/message_boxes.h"
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 

@@ -1,5 +1,5 @@
 # Sourced by everything that runs a program on a real X screen: the tests
-# that drive a dialog (through tests/screen_test.sh) and tests/x_run.sh.
+# that drive a dialog (through tests/support/screen_test.sh) and tests/support/x_run.sh.
 #
 #   start_x_server WORK_FOLDER SIZE   e.g. start_x_server "$work" 1280x1024
 #   start_window_manager WORK_FOLDER

@@ -26,7 +26,7 @@
 
 #include "qt/about_dialog.h"
 #include "qt/resources.h"
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 

@@ -14,11 +14,11 @@
 # runs vorant_busy (the same program with a test hook: each byte written
 # to $VORANT_BUSY_FIFO keeps its window's thread busy for 0.2 s).
 #
-#   tests/x11_burst_keys_test.sh bare|openbox VORANT VORANT_BUSY VORANT_CLI
+#   tests/qt/x11_burst_keys_test.sh bare|openbox VORANT VORANT_BUSY VORANT_CLI
 set -euo pipefail
 mode="$1" vorant="$2" vorant_busy="$3" cli="$4"
 here="$(dirname "$0")"
-. "$here/x_screen.sh"
+. "$here/../support/x_screen.sh"
 . "$here/typed_keys.sh"
 
 for tool in "${VORANT_XVFB:-Xvfb}" xdotool; do

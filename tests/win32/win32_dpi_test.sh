@@ -4,11 +4,11 @@
 # screen with a window manager. win32_dpi_probe reads the dialog from
 # another process, as a screen reader or a test tool on Windows would.
 #
-#   tests/win32_dpi_test.sh VORANT_EXE WIN32_DPI_PROBE_EXE OUTPUT_DIR
+#   tests/win32/win32_dpi_test.sh VORANT_EXE WIN32_DPI_PROBE_EXE OUTPUT_DIR
 #
 # OUTPUT_DIR keeps a screenshot of the dialog at each DPI and in high
 # contrast: look at them.
-. "$(dirname "$0")/screen_test.sh"
+. "$(dirname "$0")/../support/screen_test.sh"
 vorant="$1" probe="$2" out="$3"
 mkdir -p "$out"
 begin_screen_test win-dpi 1600x1200 wine wineboot wineserver import convert

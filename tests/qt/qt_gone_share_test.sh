@@ -9,8 +9,8 @@
 # at once and closes on Escape at once. A screenshot of the screen while the
 # share is away is kept in SHOTS for each (with ImageMagick's import).
 #
-#   tests/qt_gone_share_test.sh VORANT SLOW_FS [SHOTS]
-. "$(dirname "$0")/screen_test.sh"
+#   tests/qt/qt_gone_share_test.sh VORANT SLOW_FS [SHOTS]
+. "$(dirname "$0")/../support/screen_test.sh"
 vorant="$1" slow_fs="$2" shots="${3:-}"
 [ -w /dev/fuse ] || { echo "SKIP: no usable /dev/fuse here"; exit 0; }
 begin_screen_test gone 1280x1024

@@ -1,4 +1,4 @@
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 
 namespace testing_fixture {
 

@@ -3,7 +3,7 @@
 
     qt_atspi_test.py VORANT EXAMPLES_FOLDER
 
-Runs on the X screen that tests/x_run.sh gives it (DISPLAY). Starts a D-Bus
+Runs on the X screen that tests/support/x_run.sh gives it (DISPLAY). Starts a D-Bus
 session (dbus-launch) whose accessibility bus the session starts on demand,
 and the dialog with Qt's bridge to that bus switched on, listing the eSKD
 files of EXAMPLES_FOLDER. Then walks the dialog's tree as a reader does and
@@ -205,7 +205,7 @@ def main():
         return 2
     vorant, examples = sys.argv[1], sys.argv[2]
     if not os.environ.get("DISPLAY"):
-        print("FAIL: no X screen (DISPLAY): run under tests/x_run.sh", file=sys.stderr)
+        print("FAIL: no X screen (DISPLAY): run under tests/support/x_run.sh", file=sys.stderr)
         return 2
     for tool in ("dbus-launch", "dbus-send"):
         if not shutil.which(tool):

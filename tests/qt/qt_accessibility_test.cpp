@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "tests/qt_test_app.h"
+#include "tests/qt/qt_test_app.h"
 #include "tests/support/fake_settings.h"
 #include "tests/support/fixture.h"
 

@@ -1,5 +1,5 @@
 // Reads from outside what vorant.exe shows at a screen's DPI, for
-// tests/win32_dpi_test.sh: column widths, the heading texts against them,
+// tests/win32/win32_dpi_test.sh: column widths, the heading texts against them,
 // the dialog's size against its template, row rectangles, each cell's text,
 // the control with the keyboard focus. List-view and header messages carry
 // no data between processes, so their structures and buffers are placed in

@@ -8,12 +8,12 @@
 # and our own chooser opens. A screenshot of the desktop's chooser is kept
 # in SHOTS.
 #
-#   tests/portal_real_test.sh VORANT SHOTS
+#   tests/qt/portal_real_test.sh VORANT SHOTS
 #
 # Needs xdg-desktop-portal, xdg-desktop-portal-gtk, dbus-daemon, dbus-send,
-# and what tests/screen_test.sh needs; ImageMagick's import for the
+# and what tests/support/screen_test.sh needs; ImageMagick's import for the
 # screenshot.
-. "$(dirname "$0")/screen_test.sh"
+. "$(dirname "$0")/../support/screen_test.sh"
 vorant="$1" shots="$2"
 for tool in dbus-daemon dbus-send /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gtk; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
@@ -192,7 +192,7 @@ stop_vorant
 start_vorant
 open_desktop_chooser
 closed=$(date +%s%N)
-python3 "$source_dir/tests/x_close_window.py" "$main_window"
+python3 "$source_dir/tests/qt/x_close_window.py" "$main_window"
 await_chooser desktop 0 5 || fail "the desktop's chooser stayed after our window closed"
 gone_ms=$((($(date +%s%N) - closed) / 1000000))
 await_end "our window closed"

@@ -7,11 +7,11 @@
 # and before "Bläddra...". Screenshots of the main window while the share is
 # away stay in OUTPUT_DIR: look at them.
 #
-#   tests/win32_keys_test.sh VORANT_EXE WIN32_PROBE_EXE OUTPUT_DIR
+#   tests/win32/win32_keys_test.sh VORANT_EXE WIN32_PROBE_EXE OUTPUT_DIR
 #
 # The slow and the gone share need VORANT_SLOW_FS, the slow file system's
 # program (a Linux build of tests/support/slow_fs_main.cpp).
-. "$(dirname "$0")/screen_test.sh"
+. "$(dirname "$0")/../support/screen_test.sh"
 vorant="$1" probe="$2" out="$3"
 mkdir -p "$out"
 begin_screen_test win-keys 1280x1024 wine wineboot wineserver import

@@ -17,7 +17,7 @@
 # sway does not run as root: as root the test runs the compositor and the
 # program as the user vorant-wayland, made if missing.
 #
-#   tests/wayland_keys_test.sh wayland|xwayland VORANT VORANT_BUSY VORANT_CLI VIRTUAL_KEYBOARD SHOTS
+#   tests/qt/wayland_keys_test.sh wayland|xwayland VORANT VORANT_BUSY VORANT_CLI VIRTUAL_KEYBOARD SHOTS
 set -euo pipefail
 mode="$1" vorant="$2" vorant_busy="$3" cli="$4" virtual_keyboard="$5" shots="$6"
 here="$(dirname "$0")"
