@@ -113,9 +113,9 @@ FolderModel::Listed ListSubfolders(const std::string& path) {
 }  // namespace
 
 FolderDialog::FolderDialog(const FolderRequest& request)
-    : QDialog(request.owner, kWindowFrame),
-      mailbox_(std::make_shared<Mailbox>()) {
-  mailbox_->Listen([this] { QMetaObject::invokeMethod(this, "onPosted", Qt::QueuedConnection); });
+    : QDialog(request.owner, kWindowFrame), mailbox_(std::make_shared<Mailbox>()) {
+  connect(this, &FolderDialog::listingPosted, this, &FolderDialog::onPosted, Qt::QueuedConnection);
+  mailbox_->Listen([this] { emit listingPosted(); });
   setWindowTitle(request.title);
   // One icon for every folder and one for every link: a row asks for
   // neither.

@@ -78,11 +78,15 @@ class FolderDialog : public QDialog {
   QPushButton* chooseButton() const { return choose_; }
   QPushButton* cancelButton() const { return cancel_; }
 
+ signals:
+  // From a listing's thread: something is posted for the window's thread.
+  void listingPosted();
+
  private:
   using Node = FolderModel::Node;
   // Where the threads post what the dialog does with their outcomes.
   using Mailbox = os::Mailbox<std::function<void(FolderDialog&)>>;
-  Q_INVOKABLE void onPosted();
+  void onPosted();
   // Runs `work` on a thread of its own and then `done` with its outcome
   // on the window's thread, if the dialog is still there.
   bool startThread(std::function<std::function<void(FolderDialog&)>()> work);
