@@ -52,17 +52,20 @@ void ListingFloorOnTwoThreads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void ListingCore(benchmark::State& state) {
+// The core's listing of the folder under `filter`.
+void ListUnder(benchmark::State& state, const char* filter) {
   const std::string& dir = Folder(static_cast<std::size_t>(state.range(0)));
   std::size_t rows = 0;
   for (auto _ : state) {
-    std::vector<eskd::FileRow> r = eskd::ListFolder(dir, "");
+    std::vector<eskd::FileRow> r = eskd::ListFolder(dir, filter);
     rows = r.size();
     benchmark::DoNotOptimize(r.data());
   }
   state.counters["rows"] = static_cast<double>(rows);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void ListingCore(benchmark::State& state) { ListUnder(state, ""); }
 
 // The same in Swedish collation, as a Swedish user's list is ordered.
 void ListingCoreSwedish(benchmark::State& state) {
@@ -75,17 +78,7 @@ void ListingCoreSwedish(benchmark::State& state) {
 }
 
 // One digit typed into the filter: the same files are read, fewer rows kept.
-void ListingCoreFiltered(benchmark::State& state) {
-  const std::string& dir = Folder(static_cast<std::size_t>(state.range(0)));
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    std::vector<eskd::FileRow> r = eskd::ListFolder(dir, "5");
-    rows = r.size();
-    benchmark::DoNotOptimize(r.data());
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void ListingCoreFiltered(benchmark::State& state) { ListUnder(state, "5"); }
 
 void Register() {
   const std::size_t sizes[] = {1000, 10000, 100000, 1000000};

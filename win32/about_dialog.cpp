@@ -1,5 +1,6 @@
 #include "win32/about_dialog.h"
 
+#include "win32/box.h"
 #include "win32/center_window.h"
 #include "win32/help.h"
 #include "win32/resource.h"
@@ -17,13 +18,7 @@ INT_PTR CALLBACK AboutDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
     case WM_HELP:
       if (IsWindowEnabled(hwnd)) OnHelp(hwnd);
       return TRUE;
-    case WM_COMMAND:
-      // "OK", Enter, Escape and the close box; there is nothing to keep.
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(hwnd, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
+    case WM_COMMAND: return EndOnOkOrCancel(hwnd, wParam);
     default: return FALSE;
   }
 }

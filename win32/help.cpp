@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialog/help.h"
+#include "win32/box.h"
 #include "win32/center_window.h"
 #include "win32/dpi.h"
 #include "win32/resource.h"
@@ -79,12 +80,7 @@ INT_PTR CALLBACK HelpProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return TRUE;
     // F1 in the help itself: it is already shown.
     case WM_HELP: return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
+    case WM_COMMAND: return EndOnOkOrCancel(dialog, wParam);
     default: return FALSE;
   }
 }
