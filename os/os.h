@@ -7,8 +7,9 @@
 //     of the POSIX file;
 //   - files are read and written as bytes, never translated;
 //   - an entry is opened for reading only when it is a regular file (or a
-//     link to one), looked at before it is opened and again on the open
-//     handle, so that a FIFO or a device is never opened at all;
+//     link to one), looked at before it is opened (the folder's listing
+//     says what each entry is, or the entry itself is asked) and again on
+//     the open handle, so that a FIFO or a device is never opened at all;
 //   - a folder is opened once and every later step is taken relative to
 //     that handle, so a folder renamed or replaced meanwhile is not
 //     followed elsewhere;

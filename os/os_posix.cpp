@@ -70,26 +70,47 @@ void CloseFd(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+// What an entry opened for reading turned out to be: the file, or why it
+// is none. Looked at on the open descriptor itself, so that an entry
+// swapped for something else since it was looked at is not read.
+Result<File> KeepWhenRegular(int fd, std::string path) {
+  File file(fd, std::move(path));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return LastError(file.path());
+  if (!S_ISREG(st.st_mode)) {
+    return Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, file.path()};
+  }
+  return file;
+}
+
+// Every open for reading: O_NONBLOCK keeps it from waiting for a FIFO's
+// writer (or on a lease), O_NOCTTY from taking a terminal.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
 // Opens `name` relative to `dir` for reading when it is a regular file (or
 // a link to one). The entry is looked at first: opening a FIFO would
 // release a writer waiting on it, and opening a device can have effects
-// of its own. What was opened is looked at again, so that an entry swapped
-// for something else in between is not read; O_NONBLOCK keeps that open
-// from waiting for a FIFO's writer.
+// of its own. What was opened is looked at again (KeepWhenRegular).
 Result<File> OpenRegular(int dir, const char* name, std::string path) {
   struct stat st;
   if (::fstatat(dir, name, &st, 0) != 0) return LastError(std::move(path));
   if (!S_ISREG(st.st_mode)) {
     return Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, std::move(path)};
   }
-  int fd = Retry([&] { return ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+  int fd = Retry([&] { return ::openat(dir, name, kReadFlags); });
   if (fd < 0) return LastError(std::move(path));
-  File file(fd, std::move(path));
-  if (::fstat(fd, &st) != 0) return LastError(file.path());
-  if (!S_ISREG(st.st_mode)) {
-    return Error{S_ISDIR(st.st_mode) ? kErrIsFolder : kErrInvalid, file.path()};
-  }
-  return file;
+  return KeepWhenRegular(fd, std::move(path));
+}
+
+// The same for an entry that the folder's listing said is a regular file:
+// that was the look before the open, so the entry is opened at once. A link
+// put in its place meanwhile is not followed here (O_NOFOLLOW) but looked
+// at as any link is; so is an entry that fails to open, so that its error
+// is the one the look gives.
+Result<File> OpenListedRegular(int dir, const char* name, std::string path) {
+  int fd = Retry([&] { return ::openat(dir, name, kReadFlags | O_NOFOLLOW); });
+  if (fd < 0) return OpenRegular(dir, name, std::move(path));
+  return KeepWhenRegular(fd, std::move(path));
 }
 
 Error WriteFd(int fd, std::string_view bytes) {
@@ -251,14 +272,16 @@ Error EntryInfo(const Folder::Impl& folder, std::string_view name, bool follow, 
   return Error{};
 }
 
-Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool, std::string path) {
+Result<File> OpenEntry(const Folder::Impl& folder, std::string_view name, bool known_regular,
+                       std::string path) {
   // A name of the folder fits NAME_MAX; copied on the stack, as this runs
   // once for every file listed.
   char n[NAME_MAX + 1];
   if (name.size() > NAME_MAX) return Error{ENAMETOOLONG, std::move(path)};
   name.copy(n, name.size());
   n[name.size()] = '\0';
-  return OpenRegular(folder.fd, n, std::move(path));
+  return known_regular ? OpenListedRegular(folder.fd, n, std::move(path))
+                       : OpenRegular(folder.fd, n, std::move(path));
 }
 
 Error MayWrite(const Folder::Impl& folder, std::string_view name) {

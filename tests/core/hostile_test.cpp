@@ -2,6 +2,7 @@
 // no text, files that are huge or change between listing and adapting.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@
 #include "eskd/adapt.h"
 #include "eskd/listing.h"
 #include "eskd/row_order.h"
+#include "os/os.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -130,6 +132,64 @@ TEST(HostileFolder, AWriterWaitingOnAFifoIsNotReleased) {
   ::close(fd);
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// The listing's word for an entry is where a look begins, not where it
+// ends: what was said to be a file may have been swapped since for
+// anything else, and is opened only as far as it really is a regular file.
+TEST(HostileFolder, AnEntryListedAsAFileIsLookedAtAgainWhenOpened) {
+  TempDir dir;
+  dir.Write("real.xml", "bytes of the file");
+  dir.MakeDir("folder.xml");
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.xml").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("fifo.xml", dir.Path("link-to-fifo.xml").c_str()), 0);
+  ASSERT_EQ(::symlink("real.xml", dir.Path("link-to-real.xml").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.Path("zero.xml").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.xml", dir.Path("dangling.xml").c_str()), 0);
+  // Every open of the FIFO, told as it happens: a writer waiting on it
+  // would have been released by it.
+  int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(::inotify_add_watch(opens, dir.Path("fifo.xml").c_str(), IN_OPEN), 0);
+  auto fifo_opened = [&] {
+    alignas(inotify_event) char events[4096];
+    return ::read(opens, events, sizeof events) > 0;
+  };
+  os::Result<os::Folder> folder = os::Folder::Open(dir.path());
+  ASSERT_TRUE(folder) << folder.error().Text();
+
+  struct Case {
+    const char* name;
+    int code;  // 0: opened, and its bytes are the file's
+  } cases[] = {
+      {"link-to-fifo.xml", os::kErrInvalid},  // and the FIFO is not opened
+      {"real.xml", 0},
+      {"link-to-real.xml", 0},
+      {"folder.xml", os::kErrIsFolder},
+      {"fifo.xml", os::kErrInvalid},  // and no wait for a writer
+      {"zero.xml", os::kErrInvalid},
+      {"dangling.xml", os::kErrNotFound},
+      {"missing.xml", os::kErrNotFound},
+  };
+  for (const Case& c : cases) {
+    os::Result<os::File> file = folder->OpenForReading(c.name, os::Kind::kFile);
+    if (std::string_view(c.name) == "link-to-fifo.xml") {
+      EXPECT_FALSE(fifo_opened()) << "the FIFO was opened through the link";
+    }
+    if (c.code != 0) {
+      ASSERT_FALSE(file) << c.name;
+      EXPECT_EQ(file.error().code, c.code) << c.name << ": " << file.error().Text();
+      EXPECT_EQ(file.error().path, dir.Path(c.name)) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(file) << c.name << ": " << file.error().Text();
+    char bytes[64];
+    os::Result<std::size_t> n = file->Read(bytes, sizeof bytes);
+    ASSERT_TRUE(n) << c.name;
+    EXPECT_EQ(std::string(bytes, *n), "bytes of the file") << c.name;
+    EXPECT_EQ(file->path(), dir.Path(c.name)) << c.name;
+  }
+  ::close(opens);
 }
 
 // Splits one `list` line at its TABs and undoes the escapes.
