@@ -70,7 +70,10 @@ run_tests() {  # run_tests LOG PATTERN
 }
 
 echo "check-mutants: ${#names[@]} faults; building the copy in $build"
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log/configure.log" 2>&1 ||
+# Optimised a little and without debug information: each fault is a
+# rebuild and a relink, and what is looked for is a test that fails, not
+# speed or a backtrace.
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS=-O1 >"$log/configure.log" 2>&1 ||
   { cat "$log/configure.log"; exit 1; }
 if ! build_targets "$log/build.log" $(printf '%s\n' "${all_targets[@]}" | sort -u); then
   tail -40 "$log/build.log"
