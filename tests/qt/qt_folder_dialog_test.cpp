@@ -531,13 +531,18 @@ TEST(QtFolderChooser, NamesItsPartsForAScreenReader) {
 // input: an Escape typed as its rows begin to come in ends the chooser
 // soon after. The bound is loose, for a loaded machine (ThreadSanitizer's
 // pace has none); how long the window waits at most is measured in
-// bench/, against a bare tree view.
+// bench/, against a bare tree view. Under a sanitizer, which makes each row
+// many times dearer (minutes for all of them), a fifth of the folders.
 TEST(QtFolderChooser, AnswersAnEscapeWhileAHundredThousandFoldersFillIn) {
   testing_fixture::QtApp();
   TempDir dir;
   const std::string big = dir.Path("big");
   dir.MakeDir("big");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int kFolders = 20000;
+#else
   constexpr int kFolders = 100000;
+#endif
   for (int i = 0; i < kFolders; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "/m%06d", i);
