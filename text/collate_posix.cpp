@@ -77,8 +77,10 @@ std::vector<std::uint32_t> CollationKeys::Order(
   }
   if (shared == std::string::npos) shared = 0;
 
+  // Eight bytes a head and its number, in 12 bytes: the heads are the
+  // largest part of the sort's memory after the keys.
   struct Head {
-    std::uint64_t bytes;  // big-endian, zeros after the key's end
+    std::uint32_t high, low;  // the eight bytes, big-endian, zeros after the key's end
     std::uint32_t index;
   };
   std::vector<Head> heads(count_);
@@ -92,27 +94,54 @@ std::vector<std::uint32_t> CollationKeys::Order(
       ended = ended || byte == 0;
       bytes = (bytes << 8) | byte;
     }
-    heads[i] = {bytes, i};
+    heads[i] = {static_cast<std::uint32_t>(bytes >> 32), static_cast<std::uint32_t>(bytes), i};
   }
-  // Names whose kept parts are equal and fill their slots: the rest of
-  // their transformations decides, as if all of it had been kept. Each
-  // sorting thread has its buffers.
-  const auto compare_whole = [&](std::uint32_t a, std::uint32_t b) {
-    thread_local std::string c_name, whole_a, whole_b;
-    Transform(name_of(a), c_name, whole_a);
-    Transform(name_of(b), c_name, whole_b);
-    return std::strcmp(whole_a.c_str(), whole_b.c_str());
+  // By the kept parts first; names whose kept parts are equal stand
+  // together, in no particular order yet.
+  const auto kept = [&](const Head& a, const Head& b) {
+    if (a.high != b.high) return a.high < b.high ? -1 : 1;
+    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    return std::strcmp(slot(a.index) + shared, slot(b.index) + shared);
   };
   SortOnThreads(
-      heads.begin(), heads.end(),
-      [&](const Head& a, const Head& b) {
-        if (a.bytes != b.bytes) return a.bytes < b.bytes;
-        int c = std::strcmp(slot(a.index) + shared, slot(b.index) + shared);
-        if (c == 0 && slot(a.index)[kSlot - 2] != '\0') c = compare_whole(a.index, b.index);
-        if (c != 0) return c < 0;
-        return tie_less(a.index, b.index);
-      },
+      heads.begin(), heads.end(), [&](const Head& a, const Head& b) { return kept(a, b) < 0; },
       threads);
+  // Then each run of equal kept parts: where they fill their slots, the
+  // rest of the transformations decides, as if all of it had been kept;
+  // each name of the run is transformed whole once. What still ties is
+  // put in the order of `tie_less`.
+  std::vector<std::string> wholes;
+  std::vector<std::uint32_t> members;
+  for (std::size_t from = 0; from < heads.size();) {
+    std::size_t to = from + 1;
+    while (to < heads.size() && kept(heads[from], heads[to]) == 0) ++to;
+    if (to - from > 1) {
+      const bool filled = slot(heads[from].index)[kSlot - 2] != '\0';
+      members.clear();
+      for (std::size_t i = from; i < to; ++i) members.push_back(heads[i].index);
+      wholes.assign(members.size(), std::string());
+      if (filled) {
+        ForPartsOnThreads(members.size(), threads, [&](std::size_t begin, std::size_t end) {
+          std::string c_name;
+          for (std::size_t i = begin; i < end; ++i) {
+            wholes[i].resize(Transform(name_of(members[i]), c_name, wholes[i]));
+          }
+        });
+      }
+      std::vector<std::uint32_t> places(members.size());
+      for (std::uint32_t i = 0; i < places.size(); ++i) places[i] = i;
+      SortOnThreads(
+          places.begin(), places.end(),
+          [&](std::uint32_t a, std::uint32_t b) {
+            const int c = wholes[a].compare(wholes[b]);
+            if (c != 0) return c < 0;
+            return tie_less(members[a], members[b]);
+          },
+          threads);
+      for (std::size_t i = 0; i < places.size(); ++i) heads[from + i].index = members[places[i]];
+    }
+    from = to;
+  }
   std::vector<std::uint32_t> order(heads.size());
   for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].index;
   return order;
