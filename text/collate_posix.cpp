@@ -34,6 +34,74 @@ std::size_t Transform(std::string_view name, std::string& c_name, std::string& w
   return n;
 }
 
+// A stretch [from, to) of sorted names whose compared bytes are equal;
+// `filled`: those bytes fill their place, so the rest of their
+// transformations may still tell them apart.
+struct Run {
+  std::size_t from, to;
+  bool filled;
+};
+
+// The runs of more than one name among `count` sorted ones; `same(i)`:
+// name i compares equal to name i - 1; `filled(i)` of the first of a run.
+template <typename Same, typename Filled>
+std::vector<Run> RunsOf(std::size_t count, Same same, Filled filled) {
+  std::vector<Run> runs;
+  for (std::size_t from = 0; from < count;) {
+    std::size_t to = from + 1;
+    while (to < count && same(to)) ++to;
+    if (to - from > 1) runs.push_back(Run{from, to, filled(from)});
+    from = to;
+  }
+  return runs;
+}
+
+// How much of a run's transformations is looked at in one round, with
+// the zero that ends it: a run is told apart a piece at a time, so that
+// what it holds stays the size of the keys however long the names agree.
+constexpr std::size_t kPiece = 24;
+
+// Puts in order the `count` names at `members`, whose transformations
+// agree in their first `offset` bytes: by the next piece of each when
+// `look_further`, and again in the runs that piece leaves, until the
+// transformations end; what still ties in the order of `tie_less`.
+void OrderRun(std::uint32_t* members, std::size_t count, std::size_t offset, bool look_further,
+              const std::function<std::string_view(std::uint32_t)>& name_of,
+              const std::function<bool(std::uint32_t, std::uint32_t)>& tie_less, unsigned threads) {
+  if (!look_further) {
+    SortOnThreads(members, members + count, tie_less, threads);
+    return;
+  }
+  struct Piece {
+    char bytes[kPiece];  // zeros after the transformation's end
+    std::uint32_t index;
+  };
+  std::vector<Piece> pieces(count);
+  ForPartsOnThreads(count, threads, [&](std::size_t from, std::size_t to) {
+    std::string c_name, whole;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t n = Transform(name_of(members[i]), c_name, whole);
+      Piece& piece = pieces[i];
+      std::memset(piece.bytes, 0, kPiece);
+      if (n > offset)
+        std::memcpy(piece.bytes, whole.data() + offset, std::min(n - offset, kPiece - 1));
+      piece.index = members[i];
+    }
+  });
+  SortOnThreads(
+      pieces.begin(), pieces.end(),
+      [](const Piece& a, const Piece& b) { return std::strcmp(a.bytes, b.bytes) < 0; }, threads);
+  for (std::size_t i = 0; i < count; ++i) members[i] = pieces[i].index;
+  std::vector<Run> runs = RunsOf(
+      count, [&](std::size_t i) { return std::strcmp(pieces[i - 1].bytes, pieces[i].bytes) == 0; },
+      [&](std::size_t i) { return pieces[i].bytes[kPiece - 2] != '\0'; });
+  std::vector<Piece>().swap(pieces);
+  for (const Run& run : runs) {
+    OrderRun(members + run.from, run.to - run.from, offset + kPiece - 1, run.filled, name_of,
+             tie_less, threads);
+  }
+}
+
 }  // namespace
 
 void CollationKeys::Add(std::string_view name) {
@@ -106,44 +174,19 @@ std::vector<std::uint32_t> CollationKeys::Order(
   SortOnThreads(
       heads.begin(), heads.end(), [&](const Head& a, const Head& b) { return kept(a, b) < 0; },
       threads);
-  // Then each run of equal kept parts: where they fill their slots, the
-  // rest of the transformations decides, as if all of it had been kept;
-  // each name of the run is transformed whole once. What still ties is
-  // put in the order of `tie_less`.
-  std::vector<std::string> wholes;
-  std::vector<std::uint32_t> members;
-  for (std::size_t from = 0; from < heads.size();) {
-    std::size_t to = from + 1;
-    while (to < heads.size() && kept(heads[from], heads[to]) == 0) ++to;
-    if (to - from > 1) {
-      const bool filled = slot(heads[from].index)[kSlot - 2] != '\0';
-      members.clear();
-      for (std::size_t i = from; i < to; ++i) members.push_back(heads[i].index);
-      wholes.assign(members.size(), std::string());
-      if (filled) {
-        ForPartsOnThreads(members.size(), threads, [&](std::size_t begin, std::size_t end) {
-          std::string c_name;
-          for (std::size_t i = begin; i < end; ++i) {
-            wholes[i].resize(Transform(name_of(members[i]), c_name, wholes[i]));
-          }
-        });
-      }
-      std::vector<std::uint32_t> places(members.size());
-      for (std::uint32_t i = 0; i < places.size(); ++i) places[i] = i;
-      SortOnThreads(
-          places.begin(), places.end(),
-          [&](std::uint32_t a, std::uint32_t b) {
-            const int c = wholes[a].compare(wholes[b]);
-            if (c != 0) return c < 0;
-            return tie_less(members[a], members[b]);
-          },
-          threads);
-      for (std::size_t i = 0; i < places.size(); ++i) heads[from + i].index = members[places[i]];
-    }
-    from = to;
-  }
   std::vector<std::uint32_t> order(heads.size());
   for (std::size_t i = 0; i < heads.size(); ++i) order[i] = heads[i].index;
+  // Then each run of equal kept parts, once the heads are gone: where the
+  // parts fill their slots, the rest of the transformations decides, as if
+  // all of it had been kept; what ties stands in the order of `tie_less`.
+  std::vector<Run> runs = RunsOf(
+      heads.size(), [&](std::size_t i) { return kept(heads[i - 1], heads[i]) == 0; },
+      [&](std::size_t i) { return slot(heads[i].index)[kSlot - 2] != '\0'; });
+  std::vector<Head>().swap(heads);
+  for (const Run& run : runs) {
+    OrderRun(order.data() + run.from, run.to - run.from, run.filled ? kSlot - 1 : 0, run.filled,
+             name_of, tie_less, threads);
+  }
   return order;
 }
 
