@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ constexpr std::size_t kQueuedPerThread = 4;
 
 // The most names a thread takes from the queue at a time.
 constexpr std::size_t kBatch = 8;
+
+// Rows are kept in blocks of this many, each of its own allocation (half
+// a megabyte, which the system hands back when it is freed): a list of a
+// million rows then never holds two copies of itself while it grows, as
+// one vector would each time it doubled.
+constexpr std::size_t kRowsPerBlock = 4096;
 
 // The pool is judged on this many files at a time: the fastest of them
 // tells whether files wait, whatever a large file or a busy processor
@@ -84,7 +91,7 @@ Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view f
 // Finish and the Take functions; the reading threads run Work. `mutex_`
 // guards the queue, the threads' bookkeeping and the results: every member
 // marked VORANT_GUARDED_BY(mutex_). The members set by the constructor do
-// not change and are read without it; `own_reader_` belongs to the
+// not change and are read without it; `own_reader_` and `own_candidate_` belong to the
 // enumerating thread alone (it reads there only when no thread started).
 class Pool {
  public:
@@ -119,7 +126,11 @@ class Pool {
     }
     if (threads_.empty()) {
       lock.Unlock();
-      Candidate c{std::string(name), kind, index};
+      // The enumerating thread's own slot: its name buffer is reused.
+      Candidate& c = own_candidate_;
+      c.name.assign(name);
+      c.kind = kind;
+      c.index = index;
       // A file that cannot be handled for want of memory gets no row; the
       // listing goes on.
       Outcome outcome;
@@ -162,10 +173,26 @@ class Pool {
   }
 
   // After Finish, when no thread is left, the lock costs nothing; it is
-  // taken all the same so that the rule has no exception.
+  // taken all the same so that the rule has no exception. Each block is
+  // freed as soon as its rows have moved, so that at most one block's
+  // worth is held twice.
   std::vector<FileRow> TakeRows() VORANT_EXCLUDES(mutex_) {
     os::MutexLock lock(mutex_);
-    return std::move(rows_);
+    std::size_t count = 0;
+    for (const std::vector<FileRow>& block : rows_) count += block.size();
+    std::vector<FileRow> rows;
+    try {
+      rows.reserve(count);
+      for (std::vector<FileRow>& block : rows_) {
+        std::move(block.begin(), block.end(), std::back_inserter(rows));
+        std::vector<FileRow>().swap(block);
+      }
+    } catch (const std::bad_alloc&) {
+      // No room for them all: the rows that found room are listed, as when
+      // a row finds none while it is kept.
+    }
+    rows_.clear();
+    return rows;
   }
   std::vector<Problem> TakeProblems() VORANT_EXCLUDES(mutex_) {
     os::MutexLock lock(mutex_);
@@ -274,7 +301,12 @@ class Pool {
   // Keeps what one file gave.
   void Keep(Candidate& c, Outcome&& outcome) VORANT_REQUIRES(mutex_) {
     try {
-      if (outcome.row) rows_.push_back(std::move(*outcome.row));
+      if (outcome.row) {
+        if (rows_.empty() || rows_.back().size() == kRowsPerBlock) {
+          rows_.emplace_back().reserve(kRowsPerBlock);
+        }
+        rows_.back().push_back(std::move(*outcome.row));
+      }
       if (outcome.problem && keep_problems_) {
         problems_.push_back(Problem{c.index, {c.name, *outcome.problem}});
       }
@@ -320,10 +352,11 @@ class Pool {
   bool quick_ VORANT_GUARDED_BY(mutex_) = false;  // the last window's files did not wait
   std::chrono::steady_clock::duration fastest_ VORANT_GUARDED_BY(mutex_) =
       std::chrono::steady_clock::duration::max();
-  std::vector<FileRow> rows_ VORANT_GUARDED_BY(mutex_);
+  std::vector<std::vector<FileRow>> rows_ VORANT_GUARDED_BY(mutex_);  // in blocks
   std::vector<Problem> problems_ VORANT_GUARDED_BY(mutex_);
   // Not guarded: the enumerating thread's, used when no thread starts.
   std::optional<LineReader> own_reader_;
+  Candidate own_candidate_;
 };
 
 }  // namespace

@@ -11,19 +11,19 @@
 namespace eskd {
 namespace {
 
-// The first 16 bytes of a name, ASCII letters folded, big-endian in two
+// The first 24 bytes of a name, ASCII letters folded, big-endian in three
 // words and padded with zeros: comparing the words orders names as
 // RowNameLess does as far as those bytes go. A file name holds no zero
 // byte, so a shorter name that is a prefix of a longer one comes first,
 // as there.
 struct SortKey {
-  std::uint64_t head[2];
+  std::uint64_t head[3];
   std::uint32_t index;
 };
 
 SortKey MakeSortKey(std::string_view name, std::uint32_t index) {
-  SortKey key{{0, 0}, index};
-  for (std::size_t i = 0; i < 16; ++i) {
+  SortKey key{{0, 0, 0}, index};
+  for (std::size_t i = 0; i < 24; ++i) {
     std::uint64_t byte = i < name.size() ? text::FoldAscii(static_cast<unsigned char>(name[i])) : 0;
     key.head[i / 8] = (key.head[i / 8] << 8) | byte;
   }
@@ -33,8 +33,9 @@ SortKey MakeSortKey(std::string_view name, std::uint32_t index) {
 // The indices of the rows in the plain order.
 std::vector<std::uint32_t> PlainOrder(const std::vector<FileRow>& rows, unsigned threads) {
   // Sorting small keys moves a few bytes where a row would move four
-  // strings, and most comparisons end within the keys' first 16 folded
-  // bytes without following a pointer to the name.
+  // strings, and most comparisons end within the keys' first 24 folded
+  // bytes without following a pointer to the name: names of one folder
+  // often share their first dozen bytes ("moms_201412_").
   std::vector<SortKey> keys(rows.size());
   for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = MakeSortKey(rows[i].name, i);
   text::SortOnThreads(
@@ -42,6 +43,7 @@ std::vector<std::uint32_t> PlainOrder(const std::vector<FileRow>& rows, unsigned
       [&rows](const SortKey& a, const SortKey& b) {
         if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
         return RowNameLess(rows[a.index].name, rows[b.index].name);
       },
       threads);

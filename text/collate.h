@@ -60,8 +60,11 @@ class CollationKeys {
   // names of a folder differ within their first letters, which come first
   // in the transformation; the whole of it, some seven bytes a letter,
   // would be the largest part of a long list's memory. One block keeps
-  // neighbours in the cache while sorting.
-  static constexpr std::size_t kSlot = 64;
+  // neighbours in the cache while sorting. Twenty-three bytes hold the
+  // first level of a dozen letters or so; names alike that far are told
+  // apart by the rest of their transformations, looked at a piece at a
+  // time and only while their run is put in order.
+  static constexpr std::size_t kSlot = 24;
   std::string keys_;
   std::string c_name_, whole_;  // reused for each name added
   std::size_t count_ = 0;

@@ -226,42 +226,61 @@ TEST(SortRows, LongNamesAlikeFarIntoThemFollowTheirWholeTransformation) {
 }
 
 // A list long enough to be sorted in parts on several threads comes out in
-// the one order, in the plain order and in Swedish collation alike.
+// the one order, in the plain order and in Swedish collation alike: names
+// of a few kinds, and names all alike far into them, which their kept keys
+// cannot tell apart.
 TEST(SortRows, ALongListSortedInPartsHasTheOneOrder) {
-  std::mt19937 rng(11);
-  const char* stems[] = {"moms_201412_", "Moms_201412_", "eskd_", "\xC3\xA5rs_", "\xC3\x84ndrad_"};
-  std::vector<std::string> names;
-  for (int i = 0; i < 50000; ++i) {
-    std::string name = stems[rng() % std::size(stems)];
-    for (int k = 0; k < 10; ++k) name += static_cast<char>('0' + rng() % 10);
-    names.push_back(name + (rng() % 2 ? ".xml" : ".XML"));
-  }
-  for (const char* collation : {"C.UTF-8", "sv_SE.UTF-8"}) {
-    SCOPED_TRACE(collation);
-    CollationScope scope(collation);
-    if (!scope.ok()) continue;
-    // The expected order the plain way: each name's whole transformation,
-    // compared as strcmp compares them, ties in the plain order.
-    std::vector<std::pair<std::string, std::string>> keyed;
-    for (const std::string& name : names) {
-      std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
-      std::strxfrm(k.data(), name.c_str(), k.size());
-      keyed.emplace_back(std::move(k), name);
+  // Each name is a stem and ten letters of its tail: "é" goes with "e" and
+  // "å" after "z", though their bytes say otherwise.
+  const struct {
+    const char* what;
+    std::vector<std::string> stems;
+    std::vector<std::string> tail;
+  } lists[] = {
+      {"a few kinds",
+       {"moms_201412_", "Moms_201412_", "eskd_", "\xC3\xA5rs_", "\xC3\x84ndrad_"},
+       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+      {"alike far into them",
+       {"momsdeklaration_for_aktiebolaget_med_ett_langt_namn_",
+        "Momsdeklaration_for_aktiebolaget_med_ett_langt_namn_"},
+       {"e", "E", "\xC3\xA9", "f", "z", "\xC3\xA5", "0", "9"}},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.what);
+    std::mt19937 rng(11);
+    std::vector<std::string> names;
+    for (int i = 0; i < 50000; ++i) {
+      std::string name = list.stems[rng() % list.stems.size()];
+      for (int k = 0; k < 10; ++k) name += list.tail[rng() % list.tail.size()];
+      names.push_back(name + (rng() % 2 ? ".xml" : ".XML"));
     }
-    const bool plain = std::string(collation) == "C.UTF-8";
-    std::sort(keyed.begin(), keyed.end(), [plain](const auto& a, const auto& b) {
-      if (!plain) {
-        const int c = std::strcmp(a.first.c_str(), b.first.c_str());
-        if (c != 0) return c < 0;
+    for (const char* collation : {"C.UTF-8", "sv_SE.UTF-8"}) {
+      SCOPED_TRACE(collation);
+      CollationScope scope(collation);
+      if (!scope.ok()) continue;
+      // The expected order the plain way: each name's whole transformation,
+      // compared as strcmp compares them, ties in the plain order.
+      std::vector<std::pair<std::string, std::string>> keyed;
+      for (const std::string& name : names) {
+        std::string k(std::strxfrm(nullptr, name.c_str(), 0) + 1, '\0');
+        std::strxfrm(k.data(), name.c_str(), k.size());
+        keyed.emplace_back(std::move(k), name);
       }
-      return eskd::RowNameLess(a.second, b.second);
-    });
-    std::vector<std::string> expected;
-    for (auto& [key, name] : keyed) expected.push_back(name);
-    std::vector<FileRow> rows;
-    for (const std::string& name : names) rows.push_back({name, "1", "201412", "OK"});
-    eskd::SortRows(rows);
-    EXPECT_TRUE(Names(rows) == expected);
+      const bool plain = std::string(collation) == "C.UTF-8";
+      std::sort(keyed.begin(), keyed.end(), [plain](const auto& a, const auto& b) {
+        if (!plain) {
+          const int c = std::strcmp(a.first.c_str(), b.first.c_str());
+          if (c != 0) return c < 0;
+        }
+        return eskd::RowNameLess(a.second, b.second);
+      });
+      std::vector<std::string> expected;
+      for (auto& [key, name] : keyed) expected.push_back(name);
+      std::vector<FileRow> rows;
+      for (const std::string& name : names) rows.push_back({name, "1", "201412", "OK"});
+      eskd::SortRows(rows);
+      EXPECT_TRUE(Names(rows) == expected);
+    }
   }
 }
 #else
