@@ -359,6 +359,21 @@ Error GiveName(const Folder::Impl& folder, Handle handle, const char* name) {
 
 Error WriteAll(Handle handle, std::string_view bytes) { return WriteFd(Fd(handle), bytes); }
 
+Error StartWriteBack(Handle handle, std::uint64_t offset, std::uint64_t length) {
+  // SYNC_FILE_RANGE_WRITE alone: the pages are handed to the disk, nothing
+  // is waited for, and the fsync of the flush still makes them durable.
+  if (Retry([&] {
+        return ::sync_file_range(Fd(handle), static_cast<off_t>(offset), static_cast<off_t>(length),
+                                 SYNC_FILE_RANGE_WRITE);
+      }) == 0) {
+    return Error{};
+  }
+  // A file system that cannot start it ahead leaves it all to the flush;
+  // a disk that failed says so now, as the flush would.
+  if (errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP) return Error{};
+  return LastError();
+}
+
 Error Flush(Handle handle) {
   if (Retry([&] { return ::fsync(Fd(handle)); }) != 0) return LastError();
   return Error{};

@@ -475,6 +475,10 @@ Error WriteAll(Handle handle, std::string_view bytes) {
   return Error{};
 }
 
+// Win32 has no call that starts the write of a range without waiting for
+// it: FlushFileBuffers at the flush does all of it.
+Error StartWriteBack(Handle, std::uint64_t, std::uint64_t) { return Error{}; }
+
 Error Flush(Handle handle) {
   if (!FlushFileBuffers(AsHandle(handle))) return LastError();
   return Error{};

@@ -22,6 +22,8 @@ struct Replacement::Impl {
   std::string target;                    // the entry's name
   std::string path;                      // the target's path, which every error names
   system::Handle handle = File::kNone;
+  std::uint64_t written = 0;           // bytes written so far
+  std::uint64_t on_way_to_disk = 0;    // of them, those whose write-back has started
   bool unnamed = false;                // no name until Commit gives it one
   char temp[pending::kNameSize] = {};  // the temporary name, once it has one
   pending::Slot* slot = nullptr;
@@ -31,6 +33,12 @@ namespace {
 
 // Names tried before giving up: each is new, so a clash is a fluke.
 constexpr int kAttempts = 100;
+
+// A large copy sends what it has written to the disk every this many
+// bytes while it writes on, so that the disk works while the copy is
+// made rather than all of it at the flush; a small copy is flushed in one
+// go, as before.
+constexpr std::uint64_t kWriteBackStep = 8u << 20;
 
 // The name of a temporary file: it starts with "." and does not end in
 // ".xml", so no list shows it.
@@ -156,8 +164,16 @@ void Replacement::Discard() {
 }
 
 Error Replacement::Write(std::string_view bytes) {
-  Error error = system::WriteAll(impl_->handle, bytes);
-  if (!error.ok()) error.path = impl_->path;
+  Impl& r = *impl_;
+  Error error = system::WriteAll(r.handle, bytes);
+  if (error.ok()) {
+    r.written += bytes.size();
+    if (r.written - r.on_way_to_disk >= kWriteBackStep) {
+      error = system::StartWriteBack(r.handle, r.on_way_to_disk, r.written - r.on_way_to_disk);
+      r.on_way_to_disk = r.written;
+    }
+  }
+  if (!error.ok()) error.path = r.path;
   return error;
 }
 

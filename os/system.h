@@ -64,6 +64,10 @@ Error CreateNamed(const Folder::Impl& folder, const char* name, std::uint32_t mo
 // name is taken.
 Error GiveName(const Folder::Impl& folder, Handle handle, const char* name);
 Error WriteAll(Handle handle, std::string_view bytes);
+// Starts putting `length` bytes of the file from `offset` on disk, and
+// returns without waiting for them; Flush still waits for all. Ok where
+// the system cannot start it ahead (the flush then does all the work).
+Error StartWriteBack(Handle handle, std::uint64_t offset, std::uint64_t length);
 // Puts the file's bytes on disk.
 Error Flush(Handle handle);
 // Closes the handle; with `keep`, the file stays after it.

@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The line rules over bodies of several buffers, with every kind of line
 // end beside the buffers' edges: CR LF, LF alone, CR CR LF, a lone CR,
-// an empty line, a last line without LF, 0x1A in the middle.
+// an empty line, a last line without LF, 0x1A in the middle. The bodies
+// of many megabytes are sent to the disk in steps while they are still
+// being written: runs of CR LF lines alone, LF lines alone, and a mix.
 TEST(AdaptFile, LargeBodiesKeepEveryLineRule) {
   // The expected copy of a body, line by line as the rules say: the data
   // end at the first 0x1A; a line ends at LF, one CR before it is no part
@@ -143,16 +145,28 @@ TEST(AdaptFile, LargeBodiesKeepEveryLineRule) {
   };
   const std::string head = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
   const std::string head_copy = "<?xml\r\n" + kRoot6 + "\r\n" + kRoot6 + "\r\n";
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  struct Body {
+    std::size_t size;
+    unsigned crlf, lf, crcrlf;  // of 20 line ends; the rest are lone CRs
+  };
+  const Body mixed{300 * 1000, 14, 3, 2};
+  const Body large[] = {{20u << 20, 20, 0, 0}, {20u << 20, 0, 20, 0}, {20u << 20, 14, 3, 2}};
+  for (unsigned seed = 1; seed <= 15; ++seed) {
+    const Body& b = seed <= 12 ? mixed : large[seed - 13];
     std::mt19937 rng(seed);
     std::string body;
-    while (body.size() < 300 * 1000) {
+    while (body.size() < b.size) {
       const std::size_t length = rng() % 41;
       for (std::size_t i = 0; i < length; ++i) {
-        body += rng() % 16 == 0 ? '\r' : static_cast<char>('a' + rng() % 26);
+        body += rng() % 16 == 0 && b.crlf + b.lf + b.crcrlf < 20
+                    ? '\r'
+                    : static_cast<char>('a' + rng() % 26);
       }
       const unsigned end = rng() % 20;
-      body += end < 14 ? "\r\n" : end < 17 ? "\n" : end < 19 ? "\r\r\n" : "\r";
+      body += end < b.crlf                     ? "\r\n"
+              : end < b.crlf + b.lf            ? "\n"
+              : end < b.crlf + b.lf + b.crcrlf ? "\r\r\n"
+                                               : "\r";
     }
     if (seed % 3 == 0) body.resize(body.size() - rng() % 3);  // no LF at the end
     if (seed % 4 == 0) body[body.size() / 2 + rng() % 1000] = '\x1A';
@@ -316,35 +330,42 @@ TEST(AdaptFile, TheCopyTakesTheSourcesPermissionBitsLessTheUmask) {
 }
 
 TEST(AdaptFile, AFullDiskKeepsTheEarlierCopy) {
-  // Through an unnamed and through a named temporary file alike: the
+  // Through an unnamed and through a named temporary file alike, and
+  // before as well as after the first megabytes went to the disk: the
   // failed copy leaves no file of its own behind.
-  for (bool named : {false, true}) {
-    TempDir dir;
-    std::string big = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
-    while (big.size() < 300000) big += "<Rad>3.0 " + std::to_string(big.size()) + "</Rad>\r\n";
-    dir.Write("f.xml", big);
-    dir.Write("Anpassad_f.xml", "earlier copy");
-    // A child with a file-size limit: its writes past 100 KB fail as on a
-    // full disk (the copy itself sees to it that SIGXFSZ does not end it).
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      rlimit limit{100000, 100000};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      os::testing::ForceNamedTemporaryFiles(named);
-      eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
-      ::_exit(r.outcome == AdaptOutcome::kFileError && r.error.code == EFBIG &&
-                      r.error.path == dir.Path("Anpassad_f.xml")
-                  ? 0
-                  : 1);
+  struct Case {
+    std::size_t source, limit;
+  };
+  for (Case c : {Case{300000, 100000}, Case{20u << 20, 12u << 20}}) {
+    for (bool named : {false, true}) {
+      SCOPED_TRACE("limit " + std::to_string(c.limit) + (named ? ", named" : ""));
+      TempDir dir;
+      std::string big = "<?xml\r\n" + kRoot3 + "\r\n" + kRoot3 + "\r\n";
+      while (big.size() < c.source) big += "<Rad>3.0 " + std::to_string(big.size()) + "</Rad>\r\n";
+      dir.Write("f.xml", big);
+      dir.Write("Anpassad_f.xml", "earlier copy");
+      // A child with a file-size limit: its writes past the limit fail as on
+      // a full disk (the copy itself sees to it that SIGXFSZ does not end it).
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        rlimit limit{c.limit, c.limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        os::testing::ForceNamedTemporaryFiles(named);
+        eskd::AdaptResult r = eskd::AdaptFile(dir.path(), "f.xml", "FEL");
+        ::_exit(r.outcome == AdaptOutcome::kFileError && r.error.code == EFBIG &&
+                        r.error.path == dir.Path("Anpassad_f.xml")
+                    ? 0
+                    : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "the child saw a file error" << (named ? ", named" : "");
+      EXPECT_EQ(dir.Read("f.xml"), big) << named;
+      EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy") << named;
+      EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml"})) << named;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the child saw a file error" << (named ? ", named" : "");
-    EXPECT_EQ(dir.Read("f.xml"), big) << named;
-    EXPECT_EQ(dir.Read("Anpassad_f.xml"), "earlier copy") << named;
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"f.xml", "Anpassad_f.xml"})) << named;
   }
 }
 #endif
