@@ -346,9 +346,9 @@ std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
   const os::CallCanceller::Worker worker(cancel ? &cancel->calls() : nullptr);
   Pool pool(folder, filter, problems != nullptr, cancel, in_flight);
   os::Entry entry;
-  os::Error error;
+  os::Result<bool> more = true;
   std::size_t index = 0;
-  while (folder.Next(entry, error)) {
+  while ((more = folder.Next(entry)) && *more) {
     if (pool.Cancelled()) break;
     if (!HasXmlExtension(entry.name)) continue;
     if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
@@ -361,7 +361,7 @@ std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
     std::sort(found.begin(), found.end(),
               [](const Problem& a, const Problem& b) { return a.index < b.index; });
     for (Problem& p : found) problems->files.push_back(std::move(p.what));
-    if (!error.ok()) problems->folder = error;
+    if (!more) problems->folder = more.error();
   }
   return pool.TakeRows();
 }
