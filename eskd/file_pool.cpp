@@ -346,10 +346,13 @@ std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
   const os::CallCanceller::Worker worker(cancel ? &cancel->calls() : nullptr);
   Pool pool(folder, filter, problems != nullptr, cancel, in_flight);
   os::Entry entry;
-  os::Result<bool> more = true;
+  os::Error error;  // why the enumeration ended early, if it did
   std::size_t index = 0;
-  while ((more = folder.Next(entry)) && *more) {
-    if (pool.Cancelled()) break;
+  for (;;) {
+    // A result made for each entry in place costs less than one assigned.
+    os::Result<bool> more = folder.Next(entry);
+    if (!more) error = more.error();
+    if (!more || !*more || pool.Cancelled()) break;
     if (!HasXmlExtension(entry.name)) continue;
     if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
     pool.Add(entry.name, entry.kind, index++);
@@ -361,7 +364,7 @@ std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
     std::sort(found.begin(), found.end(),
               [](const Problem& a, const Problem& b) { return a.index < b.index; });
     for (Problem& p : found) problems->files.push_back(std::move(p.what));
-    if (!more) problems->folder = more.error();
+    if (!error.ok()) problems->folder = error;
   }
   return pool.TakeRows();
 }

@@ -69,7 +69,7 @@ void LineReader::Reset(const os::File& file) {
   buffer_.Reset(file);
   skip_line_ = false;
   in_line_ = false;
-  error_ = os::Error();
+  if (!error_.ok()) error_ = os::Error();  // seldom: a read of the file before failed
 }
 
 bool LineReader::Fill() {

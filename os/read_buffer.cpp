@@ -23,7 +23,7 @@ void ReadBuffer::Reset(const File& file) {
   read_size_ = first_read_;
   pos_ = len_ = 0;
   at_end_ = false;
-  error_ = Error();
+  if (!error_.ok()) error_ = Error();  // seldom: a read of the file before failed
 }
 
 Result<bool> ReadBuffer::Refill() {
