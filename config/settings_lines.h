@@ -27,12 +27,13 @@ class SettingsLines {
   bool Next(std::string_view& line);
 
   // The failed read, after Next returned false; else no error.
-  const os::Error& error() const { return buffer_.error(); }
+  const os::Error& error() const { return error_; }
 
  private:
   // Every read fills what the buffer has room for: a settings file is
   // read to the line looked for, not its first lines alone.
   os::ReadBuffer buffer_;
+  os::Error error_;  // the failed read; every later call fails so
 };
 
 }  // namespace config

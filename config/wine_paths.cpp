@@ -43,8 +43,8 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
   os::Entry entry;
-  os::Error error;
-  while (dir->Next(entry, error)) {
+  os::Result<bool> more = true;
+  while ((more = dir->Next(entry)) && *more) {
     std::string_view entry_name = entry.name;
     if (text::EqualIgnoringCaseUtf8(entry_name, name) && (!best || entry_name < *best)) {
       best = std::string(entry_name);

@@ -379,10 +379,13 @@ std::vector<FileRow> ReadCandidates(os::Folder& folder, std::string_view filter,
   const os::CallCanceller::Worker worker(cancel ? &cancel->calls() : nullptr);
   Pool pool(folder, filter, problems != nullptr, cancel, in_flight);
   os::Entry entry;
-  os::Error error;
+  os::Error error;  // why the enumeration ended early, if it did
   std::size_t index = 0;
-  while (folder.Next(entry, error)) {
-    if (pool.Cancelled()) break;
+  for (;;) {
+    // A result made for each entry in place costs less than one assigned.
+    os::Result<bool> more = folder.Next(entry);
+    if (!more) error = more.error();
+    if (!more || !*more || pool.Cancelled()) break;
     if (!HasXmlExtension(entry.name)) continue;
     if (entry.kind == os::Kind::kFolder || entry.kind == os::Kind::kOther) continue;
     pool.Add(entry.name, entry.kind, index++);

@@ -69,10 +69,16 @@ void LineReader::Reset(const os::File& file) {
   buffer_.Reset(file);
   skip_line_ = false;
   in_line_ = false;
+  if (!error_.ok()) error_ = os::Error();  // seldom: a read of the file before failed
 }
 
 bool LineReader::Fill() {
-  if (!buffer_.Refill()) return false;
+  os::Result<bool> filled = buffer_.Refill();
+  if (!filled) {
+    error_ = filled.error();
+    return false;
+  }
+  if (!*filled) return false;
   // One search per read for 0x1A costs less than one per line.
   return !CutAtCtrlZ(0) || buffer_.size() > 0;
 }
@@ -81,17 +87,22 @@ bool LineReader::Buffer(std::size_t want) {
   if (buffer_.in_memory()) return true;  // memory holds all there is
   while (buffer_.size() < want) {
     const std::size_t had = buffer_.size();
-    if (!buffer_.ReadMore()) break;  // the end, a failed read, or a full buffer
+    os::Result<bool> more = buffer_.ReadMore();
+    if (!more) {
+      error_ = more.error();
+      return false;
+    }
+    if (!*more) break;  // the end, or a full buffer
     CutAtCtrlZ(had);
   }
-  return buffer_.error().ok();
+  return true;
 }
 
 bool LineReader::Skip() {
   if (!skip_line_) return true;
   skip_line_ = false;
   for (;;) {
-    if (buffer_.size() == 0 && !Fill()) return buffer_.error().ok();
+    if (buffer_.size() == 0 && !Fill()) return error_.ok();
     const char* begin = buffer_.begin();
     const char* lf = static_cast<const char*>(std::memchr(begin, '\n', buffer_.size()));
     if (lf) {
@@ -104,9 +115,9 @@ bool LineReader::Skip() {
 
 bool LineReader::TakeCrLfLines(std::string_view& run) {
   run = {};
-  if (!buffer_.error().ok() || (skip_line_ && !Skip())) return false;
+  if (!error_.ok() || (skip_line_ && !Skip())) return false;
   if (in_line_) return true;
-  if (buffer_.size() == 0 && !Fill()) return buffer_.error().ok();
+  if (buffer_.size() == 0 && !Fill()) return error_.ok();
   const char* begin = buffer_.begin();
   const std::size_t whole = AfterLastLf(begin, buffer_.size());
   // Up to the line of the first LF that has no CR before it.
@@ -119,7 +130,7 @@ bool LineReader::TakeCrLfLines(std::string_view& run) {
 
 LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) {
   start = {};
-  if (!buffer_.error().ok() || (skip_line_ && !Skip())) return Result::kError;
+  if (!error_.ok() || (skip_line_ && !Skip())) return Result::kError;
   // One byte more than asked: a CR at the end is no part of the line if
   // an LF follows it.
   if (!Buffer(n + 1)) return Result::kError;
@@ -140,7 +151,7 @@ LineReader::Result LineReader::PeekLine(std::size_t n, std::string_view& start) 
 LineReader::Result LineReader::ReadPieceSlowly(std::string_view& piece, bool& line_end) {
   piece = {};
   line_end = false;
-  if (!buffer_.error().ok() || (skip_line_ && !Skip())) return Result::kError;
+  if (!error_.ok() || (skip_line_ && !Skip())) return Result::kError;
   // Two bytes at least, where the data have them: a CR at the buffer's
   // end is a line end only when an LF follows, so it waits in the buffer
   // until the next byte is known.

@@ -55,7 +55,7 @@ class LineReader {
   // or Reset.
   Result ReadPiece(std::string_view& piece, bool& line_end) {
     // Most lines lie whole in the buffer: take them here, inline.
-    if (!in_line_ && buffer_.size() > 0 && buffer_.error().ok() && !skip_line_) {
+    if (!in_line_ && buffer_.size() > 0 && error_.ok() && !skip_line_) {
       const char* begin = buffer_.begin();
       if (const void* lf = std::memchr(begin, '\n', buffer_.size())) {
         std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
@@ -89,14 +89,14 @@ class LineReader {
 
   // The failed read after kError (the system's code and the file's
   // path), else no error.
-  const os::Error& error() const { return buffer_.error(); }
+  const os::Error& error() const { return error_; }
 
  private:
   // ReadPiece for a piece that ends at the buffer's end.
   Result ReadPieceSlowly(std::string_view& piece, bool& line_end);
-  bool Fill();  // false at the end of the data or on error
+  bool Fill();  // false at the end of the data or on error (error_)
   // Reads on until `want` bytes are buffered or the data end; false on
-  // error.
+  // error (error_).
   bool Buffer(std::size_t want);
   // Carries out a SkipLine; false on error.
   bool Skip();
@@ -107,6 +107,7 @@ class LineReader {
   os::ReadBuffer buffer_;
   bool skip_line_ = false;  // the next line is to be passed over
   bool in_line_ = false;    // ReadPiece delivered part of a line
+  os::Error error_;         // the failed read; every later call fails so
 };
 
 }  // namespace eskd

@@ -218,9 +218,14 @@ class Folder {
   // The path it was opened by; the paths in its errors begin with it.
   const std::string& path() const { return path_; }
 
-  // The next entry, "." and ".." left out; false at the end, or on a
-  // failure, which `error` then holds.
-  bool Next(Entry& entry, Error& error);
+  // The next entry, "." and ".." left out: true with `entry` filled in,
+  // false at the end, or the failure. `entry` is filled in place, its
+  // name in storage the folder keeps, so a listing allocates nothing for
+  // each entry:
+  //   os::Result<bool> more = true;
+  //   while ((more = folder.Next(entry)) && *more) { … }
+  //   if (!more) … more.error()
+  Result<bool> Next(Entry& entry);
 
   // Opens entry `name` for reading when it is a regular file or a link to
   // one; anything else fails with kErrIsFolder or kErrInvalid, and is not

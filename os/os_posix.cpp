@@ -206,26 +206,23 @@ Result<Folder> Folder::Open(const std::string& path) {
   return folder;
 }
 
-bool Folder::Next(Entry& entry, Error& error) {
-  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) {
-    error = cancelled;
-    return false;
-  }
+Result<bool> Folder::Next(Entry& entry) {
+  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) return cancelled;
   if (!impl_->dir) {
     // The listing reads from a duplicate, so that the folder's own
     // descriptor stays free for the steps relative to it.
     int copy = ::fcntl(impl_->fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0 || !(impl_->dir = ::fdopendir(copy))) {
-      error = LastError(path_);
+      Error error = LastError(path_);
       CloseFd(copy);
-      return false;
+      return error;
     }
   }
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(impl_->dir);
     if (!d) {
-      if (errno != 0) error = LastError(path_);
+      if (errno != 0) return LastError(path_);
       return false;
     }
     std::string_view name = d->d_name;

@@ -297,18 +297,12 @@ Result<Folder> Folder::Open(const std::string& path) {
   return folder;
 }
 
-bool Folder::Next(Entry& entry, Error& error) {
-  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) {
-    error = cancelled;
-    return false;
-  }
+Result<bool> Folder::Next(Entry& entry) {
+  if (Error cancelled = CancelledHere(path_); !cancelled.ok()) return cancelled;
   Impl& f = *impl_;
   if (!f.list) {
     f.list.reset(new (std::nothrow) LONGLONG[Impl::kListBytes / sizeof(LONGLONG)]);
-    if (!f.list) {
-      error = Error{kErrNoMemory, path_};
-      return false;
-    }
+    if (!f.list) return Error{kErrNoMemory, path_};
   }
   for (;;) {
     if (!f.more) {
@@ -319,7 +313,7 @@ bool Folder::Next(Entry& entry, Error& error) {
                                         Impl::kListBytes)) {
         DWORD code = GetLastError();
         f.done = true;
-        if (code != ERROR_NO_MORE_FILES) error = Error{static_cast<int>(code), path_};
+        if (code != ERROR_NO_MORE_FILES) return Error{static_cast<int>(code), path_};
         return false;
       }
       f.at = 0;
@@ -337,7 +331,7 @@ bool Folder::Next(Entry& entry, Error& error) {
         (length == 2 && info->FileName[0] == L'.' && info->FileName[1] == L'.')) {
       continue;
     }
-    f.name = text::WideToUtf8({info->FileName, length});
+    text::WideToUtf8({info->FileName, length}, f.name);
     entry.name = f.name;
     // For a reparse point the extended-attribute size holds its tag.
     entry.kind = KindOf(info->FileAttributes, info->EaSize);

@@ -23,17 +23,19 @@ void ReadBuffer::Reset(const File& file) {
   read_size_ = first_read_;
   pos_ = len_ = 0;
   at_end_ = false;
-  error_ = Error();
+  if (!error_.ok()) error_ = Error();  // seldom: a read of the file before failed
 }
 
-bool ReadBuffer::Refill() {
-  if (at_end_ || !error_.ok()) return false;
+Result<bool> ReadBuffer::Refill() {
+  if (!error_.ok()) return error_;
+  if (at_end_) return false;
   pos_ = len_ = 0;
   return ReadMore();
 }
 
-bool ReadBuffer::ReadMore() {
-  if (at_end_ || !error_.ok()) return false;
+Result<bool> ReadBuffer::ReadMore() {
+  if (!error_.ok()) return error_;
+  if (at_end_) return false;
   if (!file_ || !storage_) {
     at_end_ = true;
     return false;
@@ -48,7 +50,7 @@ bool ReadBuffer::ReadMore() {
       file_->Read(storage_.get() + len_, std::min(read_size_, capacity_ - len_));
   if (!got) {
     error_ = got.error();
-    return false;
+    return error_;
   }
   if (*got == 0) {
     at_end_ = true;

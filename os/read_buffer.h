@@ -4,7 +4,9 @@
 // from a small first read (most readers need a file's first lines only)
 // doubling up to its size; it keeps the bytes not yet taken when it reads
 // on, and remembers the end of the data and the first failed read, after
-// which it reads no more. What a line is, each reader says.
+// which it reads no more: each later read gives that failure again. A
+// failure comes out of the read that meets it, so a reader never asks the
+// buffer afterwards what went wrong. What a line is, each reader says.
 //
 // Threads: a ReadBuffer belongs to one thread at a time.
 #pragma once
@@ -37,21 +39,20 @@ class ReadBuffer {
   // Takes `n` of them (no more than size()).
   void Take(std::size_t n) { pos_ += n; }
 
-  // Drops what is buffered and reads anew: false when nothing came (the
-  // data ended, or a read failed).
-  bool Refill();
-  // Reads on after what is buffered, which moves to the front first:
-  // false when nothing came (the data ended, a read failed, or the buffer
-  // is full).
-  bool ReadMore();
+  // Drops what is buffered and reads anew: true when bytes came, false
+  // when the data ended, or the failed read (the system's code and the
+  // file's path).
+  Result<bool> Refill();
+  // Reads on after what is buffered, which moves to the front first: true
+  // when bytes came, false when the data ended or the buffer is full, or
+  // the failed read.
+  Result<bool> ReadMore();
   // Ends the data `n` bytes past begin(): nothing after them is ever
   // delivered, and nothing more is read.
   void EndAt(std::size_t n);
 
   bool in_memory() const { return !storage_; }
   bool at_end() const { return at_end_; }
-  // The failed read (the system's code and the file's path), else none.
-  const Error& error() const { return error_; }
 
  private:
   const File* file_ = nullptr;
@@ -63,7 +64,7 @@ class ReadBuffer {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool at_end_ = false;  // no more bytes will come from the source
-  Error error_;
+  Error error_;          // the failed read, given again by every later one
 };
 
 }  // namespace os

@@ -85,8 +85,8 @@ FolderModel::Listed ListSubfolders(const std::string& path) {
   std::vector<eskd::FileRow> rows;
   std::unordered_set<std::string> links;
   os::Entry entry;
-  os::Error error;
-  while (folder->Next(entry, error)) {
+  os::Result<bool> more = true;
+  while ((more = folder->Next(entry)) && *more) {
     os::Kind kind = entry.kind;
     if (kind == os::Kind::kLink || kind == os::Kind::kOther) {
       const os::Result<os::FileInfo> info = os::PathInfo(os::JoinPath(path, entry.name));
@@ -97,7 +97,7 @@ FolderModel::Listed ListSubfolders(const std::string& path) {
     }
     if (kind == os::Kind::kFolder) rows.push_back({std::string(entry.name), {}, {}, {}});
   }
-  listed.whole = error.ok();
+  listed.whole = more.ok();
   eskd::SortRows(rows);
   listed.nodes.reserve(rows.size());
   for (eskd::FileRow& row : rows) {

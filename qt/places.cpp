@@ -101,8 +101,8 @@ void AddSubfolders(const std::string& folder, std::vector<Place>& places) {
   if (!open) return;
   std::vector<std::string> names;
   os::Entry entry;
-  os::Error error;
-  while (open->Next(entry, error)) {
+  os::Result<bool> more = true;
+  while ((more = open->Next(entry)) && *more) {
     if (entry.name.empty() || entry.name[0] == '.') continue;
     const std::string path = os::JoinPath(folder, entry.name);
     if (entry.kind == os::Kind::kFolder || (entry.kind != os::Kind::kFile && os::PathInfo(path) &&

@@ -103,8 +103,7 @@ namespace {
 // for the wchar_t of the Windows W functions, so that both behave alike
 // on broken input.
 template <typename Unit>
-std::string FromUtf16(const Unit* utf16, std::size_t size) {
-  std::string out;
+void AppendFromUtf16(const Unit* utf16, std::size_t size, std::string& out) {
   for (std::size_t i = 0; i < size; ++i) {
     char32_t c = static_cast<char16_t>(utf16[i]);
     const char32_t next = i + 1 < size ? static_cast<char16_t>(utf16[i + 1]) : 0;
@@ -116,6 +115,12 @@ std::string FromUtf16(const Unit* utf16, std::size_t size) {
     }
     AppendUtf8(out, c);
   }
+}
+
+template <typename Unit>
+std::string FromUtf16(const Unit* utf16, std::size_t size) {
+  std::string out;
+  AppendFromUtf16(utf16, size, out);
   return out;
 }
 
@@ -149,6 +154,11 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t is a UTF-16 code uni
 std::wstring Utf8ToWide(std::string_view utf8) { return ToUtf16<wchar_t>(utf8); }
 
 std::string WideToUtf8(std::wstring_view wide) { return FromUtf16(wide.data(), wide.size()); }
+
+void WideToUtf8(std::wstring_view wide, std::string& out) {
+  out.clear();
+  AppendFromUtf16(wide.data(), wide.size(), out);
+}
 #endif
 
 char32_t FoldCase(char32_t c) {

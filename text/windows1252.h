@@ -48,6 +48,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // unit: the program's UTF-8 as they take it, and what they give as UTF-8.
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
+// The same into `out`, in the storage it already has: for a name of every
+// entry of a folder, one after the other.
+void WideToUtf8(std::wstring_view wide, std::string& out);
 #endif
 
 // Lower case, as Windows compares names, for the letters Windows-1252 can

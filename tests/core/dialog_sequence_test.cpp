@@ -216,6 +216,47 @@ struct Window {
   dialog::Sequence sequence;
 };
 
+// A window whose start folder lies on a share that has gone away: the
+// start-folder lookup waits at `settings.gate` (unless the case opens it
+// at once), and every read under a filter at `reads`; `listed` counts
+// the reads. The window is the test's own, so that it can go while its
+// threads still wait.
+struct GoneShare {
+  GoneShare(const std::string& share, bool lookup_blocks) : lookup_blocks(lookup_blocks) {
+    if (!lookup_blocks) settings.gate.Open();
+    settings.NameCompanyFolder(share);
+  }
+  dialog::Work ReadsAtTheGate() {
+    dialog::Work work;
+    work.list = [this](const std::string& in, const std::string& filter,
+                       const eskd::CancelFlag& cancel) {
+      ++listed;
+      if (!filter.empty()) reads.Pass();
+      return eskd::ListFolder(in, filter, nullptr, &cancel);
+    };
+    return work;
+  }
+  // Started, and either waiting in the lookup or with the rows shown.
+  void Start(Window& window) {
+    window.sequence.Start();
+    if (lookup_blocks) {
+      settings.gate.AwaitWaiting(1);
+    } else {
+      window.view.PumpUntilRead();
+    }
+  }
+  // The share is back.
+  void Return() {
+    settings.gate.Open();
+    reads.Open();
+  }
+
+  const bool lookup_blocks;
+  GoneSettings settings;
+  Gate reads;
+  std::atomic<int> listed{0};
+};
+
 TEST(DialogSequence, StartsInTheDefaultFolder) {
   struct Case {
     const char* what;
@@ -719,26 +760,14 @@ TEST(DialogSequence, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
   } cases[] = {{"start folder lookup", true}, {"read by typing", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GoneSettings settings;
-    if (!c.lookup_blocks) settings.gate.Open();
-    settings.NameCompanyFolder(share.path());
-    Gate read_gate;
-    dialog::Work work;
-    work.list = [&](const std::string& in, const std::string& filter,
-                    const eskd::CancelFlag& cancel) {
-      if (!filter.empty()) read_gate.Pass();
-      return eskd::ListFolder(in, filter, nullptr, &cancel);
-    };
+    GoneShare gone(share.path(), c.lookup_blocks);
     {
-      Window window(settings, work);
-      window.sequence.Start();
-      if (c.lookup_blocks) {
-        settings.gate.AwaitWaiting(1);
-      } else {
-        window.view.PumpUntilRead();
+      Window window(gone.settings, gone.ReadsAtTheGate());
+      gone.Start(window);
+      if (!c.lookup_blocks) {
         AwaitNoThreads();
         window.sequence.ChangeFilter("5");
-        read_gate.AwaitWaiting(1);
+        gone.reads.AwaitWaiting(1);
       }
       window.sequence.Adapt();  // waits for the read, then is dropped
       const auto before = std::chrono::steady_clock::now();
@@ -748,8 +777,7 @@ TEST(DialogSequence, ClosingOnAGoneShareWaitsForNoReadAndWritesNothing) {
       EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
       EXPECT_EQ(os::DetachedInFlight(), 1);
     }  // the sequence goes while its thread still waits
-    settings.gate.Open();
-    read_gate.Open();
+    gone.Return();
     AwaitNoThreads();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(share.path()),
                             std::filesystem::directory_iterator()),
@@ -810,33 +838,17 @@ TEST(DialogSequence, OnceClosedNothingLateIsReadShownOrWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GoneSettings settings;
-    if (!c.lookup_blocks) settings.gate.Open();
-    settings.NameCompanyFolder(share.path());
-    Gate reads;
-    std::atomic<int> listed{0};
-    dialog::Work work;
-    work.list = [&](const std::string& in, const std::string& filter,
-                    const eskd::CancelFlag& cancel) {
-      ++listed;
-      if (!filter.empty()) reads.Pass();
-      return eskd::ListFolder(in, filter, nullptr, &cancel);
-    };
-    Window window(settings, work);
-    window.sequence.Start();
-    if (c.lookup_blocks) {
-      settings.gate.AwaitWaiting(1);
-    } else {
-      window.view.PumpUntilRead();
-    }
+    GoneShare gone(share.path(), c.lookup_blocks);
+    Window window(gone.settings, gone.ReadsAtTheGate());
+    gone.Start(window);
     std::vector<std::string> log;  // as it stood when the window closed
     int listed_at_close = -1;
-    c.reach(window.sequence, window.view, reads, [&] {
+    c.reach(window.sequence, window.view, gone.reads, [&] {
       EXPECT_TRUE(window.sequence.Close());
       EXPECT_FALSE(window.sequence.Reading());
       EXPECT_FALSE(window.view.busy);
       log = window.view.log;
-      listed_at_close = listed;
+      listed_at_close = gone.listed;
     });
     ASSERT_NE(listed_at_close, -1);
 
@@ -844,13 +856,12 @@ TEST(DialogSequence, OnceClosedNothingLateIsReadShownOrWritten) {
     window.sequence.Browse();
     window.sequence.Adapt();
     window.sequence.ReplayPresses();
-    settings.gate.Open();
-    reads.Open();
+    gone.Return();
     AwaitNoThreads();
     EXPECT_FALSE(window.view.Pump(100ms));  // no post after closing
     window.sequence.Wake();                 // the ends, taken all the same
     EXPECT_EQ(window.view.log, log);
-    EXPECT_EQ(listed, listed_at_close);
+    EXPECT_EQ(gone.listed, listed_at_close);
     EXPECT_FALSE(window.sequence.Reading());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(share.path()),
                             std::filesystem::directory_iterator()),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,12 @@ TEST(Cpus, EveryAncestorIsAskedOnce) {
   EXPECT_EQ(asked, (std::vector<std::string>{"/a/b/c", "/a/b", "/a", "/"}));
 }
 
+// What a read of a ReadBuffer gave: "bytes", "none", or the failure.
+std::string Gave(const os::Result<bool>& read) {
+  if (!read) return "failed " + std::to_string(read.error().code) + " " + read.error().path;
+  return *read ? "bytes" : "none";
+}
+
 // Reads that begin small and double, the bytes not yet taken kept at the
 // front, the data ended where a reader says so, and the end of the file.
 TEST(ReadBuffer, GrowsKeepsWhatIsNotTakenAndEnds) {
@@ -205,32 +212,93 @@ TEST(ReadBuffer, GrowsKeepsWhatIsNotTakenAndEnds) {
   ASSERT_TRUE(file) << file.error().Text();
 
   os::ReadBuffer buffer(&*file, 450, 100);
-  ASSERT_TRUE(buffer.Refill());
+  ASSERT_EQ(Gave(buffer.Refill()), "bytes");
   EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(0, 100));
-  ASSERT_TRUE(buffer.ReadMore());  // 200 more
+  ASSERT_EQ(Gave(buffer.ReadMore()), "bytes");  // 200 more
   EXPECT_EQ(buffer.size(), 300u);
   buffer.Take(250);
-  ASSERT_TRUE(buffer.ReadMore());  // the 50 not taken, then 400 more: a full buffer
+  ASSERT_EQ(Gave(buffer.ReadMore()), "bytes");  // the 50 not taken, then 400 more: a full buffer
   EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(250, 450));
-  EXPECT_FALSE(buffer.ReadMore()) << "no room left: nothing read";
+  EXPECT_EQ(Gave(buffer.ReadMore()), "none") << "no room left: nothing read";
   EXPECT_FALSE(buffer.at_end());
   buffer.Take(450);
-  ASSERT_TRUE(buffer.Refill());  // the remaining 300
+  ASSERT_EQ(Gave(buffer.Refill()), "bytes");  // the remaining 300
   EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), bytes.substr(700));
   buffer.Take(300);
-  EXPECT_FALSE(buffer.Refill());
+  EXPECT_EQ(Gave(buffer.Refill()), "none");
   EXPECT_TRUE(buffer.at_end());
-  EXPECT_TRUE(buffer.error().ok());
+  EXPECT_EQ(Gave(buffer.ReadMore()), "none");
 
   // Ended by the reader: nothing past that is delivered or read.
   buffer.Reset(*file);  // the same handle, at its end: nothing comes
-  EXPECT_FALSE(buffer.Refill());
+  EXPECT_EQ(Gave(buffer.Refill()), "none");
   os::ReadBuffer memory(std::string_view(bytes).substr(0, 40));
   memory.Take(5);
   memory.EndAt(10);
   EXPECT_EQ(std::string_view(memory.begin(), memory.size()), bytes.substr(5, 10));
-  EXPECT_FALSE(memory.ReadMore());
+  EXPECT_EQ(Gave(memory.ReadMore()), "none");
   EXPECT_TRUE(memory.at_end());
+}
+
+#ifndef _WIN32
+// Only POSIX opens a folder as a file, which makes a read fail. The
+// failure comes out of the read that meets it, and out of every later
+// one, which asks the system nothing more; a Reset starts over.
+TEST(ReadBuffer, AFailedReadIsWhatTheReadAndEveryLaterOneGive) {
+  testing_fixture::TempDir dir;
+  dir.Write("f", "bytes\n");
+  os::File folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY), dir.path());
+  ASSERT_TRUE(folder.is_open());
+  const std::string failed = "failed " + std::to_string(os::kErrIsFolder) + " " + dir.path();
+  os::ReadBuffer buffer(&folder, 64, 16);
+  EXPECT_EQ(Gave(buffer.Refill()), failed);
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_EQ(Gave(buffer.ReadMore()), failed);
+  EXPECT_EQ(Gave(buffer.Refill()), failed);
+
+  os::Result<os::File> file = os::OpenForReading(dir.Path("f"));
+  ASSERT_TRUE(file) << file.error().Text();
+  buffer.Reset(*file);
+  EXPECT_EQ(Gave(buffer.Refill()), "bytes");
+  EXPECT_EQ(std::string_view(buffer.begin(), buffer.size()), "bytes\n");
+}
+#endif
+
+// Every entry once, "." and ".." left out, with what the listing says of
+// it; then the end, which is no failure, as often as it is asked. The
+// names are held in the folder's own storage: a long name followed by a
+// short one must not keep a piece of the long one.
+TEST(Folder, NextGivesEachEntryOnceThenTheEndAndNoFailure) {
+  testing_fixture::TempDir dir;
+  const std::string long_name = "Årsredovisning för företaget 2014, slutlig.xml";
+  dir.Write(long_name, "x");
+  dir.Write("a.xml", "y");
+  dir.MakeDir("sub");
+  os::Result<os::Folder> folder = os::Folder::Open(dir.path());
+  ASSERT_TRUE(folder) << folder.error().Text();
+  std::map<std::string, os::Kind> listed;
+  os::Entry entry;
+  os::Result<bool> more = true;
+  int entries = 0;
+  while ((more = folder->Next(entry)) && *more) {
+    listed[std::string(entry.name)] = entry.kind;
+    ++entries;
+  }
+  ASSERT_TRUE(more) << more.error().Text();
+  EXPECT_EQ(entries, 3);
+  // A system that does not say what an entry is lets the listing call it
+  // a link, to be looked at when opened.
+  const auto is = [&](const std::string& name, os::Kind kind) {
+    return listed.count(name) && (listed[name] == kind || listed[name] == os::Kind::kLink);
+  };
+  EXPECT_TRUE(is(long_name, os::Kind::kFile));
+  EXPECT_TRUE(is("a.xml", os::Kind::kFile));
+  EXPECT_TRUE(is("sub", os::Kind::kFolder));
+  for (int i = 0; i < 2; ++i) {
+    os::Result<bool> again = folder->Next(entry);
+    ASSERT_TRUE(again) << again.error().Text();
+    EXPECT_FALSE(*again);
+  }
 }
 
 #ifndef _WIN32
@@ -395,9 +463,7 @@ TEST(CallCanceller, ThreadsOfACancelledTaskStopAtTheirNextCall) {
     char buffer[8];
     codes.push_back(file->Read(buffer, sizeof buffer).error().code);
     os::Entry entry;
-    os::Error error;
-    folder->Next(entry, error);
-    codes.push_back(error.code);
+    codes.push_back(folder->Next(entry).error().code);
     return codes;
   };
   const std::vector<int> cancelled(4, os::kErrCancelled);
