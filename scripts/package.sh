@@ -29,6 +29,11 @@ if [ "${1:-}" = "--previous" ]; then
   previous=(-DCMAKE_PROJECT_vorant_INCLUDE="$PWD/cmake/package-previous.cmake"
     -DVORANT_PREVIOUS_VERSION="$2")
 fi
+# The older version is only installed, asked its version and replaced: its
+# programs are compiled with less optimisation and no debug information
+# (which the packages strip anyway), in a fraction of the time: the build
+# type's flags come after Debian's on the compiler's line, so they win.
+[ ${#previous[@]} -eq 0 ] || previous+=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0 -DNDEBUG")
 
 # The .deb's members take their modes from the files CPack writes: the same
 # umask for every build (Debian's tools use 022 too).
