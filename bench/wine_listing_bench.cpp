@@ -137,10 +137,28 @@ void Add(const std::string& name, int repetitions, auto fn) {
 void Register() {
   const std::string n = "/" + std::to_string(kFiles);
   Add("Wine/floor16", 3, [](benchmark::State& s) { Run(s, "VORANT_WIN32_FLOOR", {}, {"16"}); });
+  Add("Wine/floor32", 3, [](benchmark::State& s) { Run(s, "VORANT_WIN32_FLOOR", {}, {"32"}); });
   Add("Wine/floor1", 3, [](benchmark::State& s) { Run(s, "VORANT_WIN32_FLOOR", {}, {"1"}); });
+  // The floor opening names as the enumeration yields them, as the
+  // listing does, rather than after the whole folder has been read.
+  Add("Wine/floor16_while_listing", 3, [](benchmark::State& s) {
+    Run(s, "VORANT_WIN32_FLOOR", {}, {"16", "while-listing"});
+  });
+  Add("Wine/floor32_while_listing", 3, [](benchmark::State& s) {
+    Run(s, "VORANT_WIN32_FLOOR", {}, {"32", "while-listing"});
+  });
   Add("Wine/cli", 3, [](benchmark::State& s) { Run(s, "VORANT_WINDOWS_CLI", {"list"}, {}); });
   bench_ratios::Compare("vorant-cli.exe list under Wine, slow fs, 1000 files", "Wine/cli" + n,
                         "Wine/floor16" + n, 1.3);
+  // The listing grows to 32 files in flight where files wait.
+  bench_ratios::Compare("vorant-cli.exe list vs the floor with 32 in flight", "Wine/cli" + n,
+                        "Wine/floor32" + n, 1.1);
+  bench_ratios::Compare("Win32 floor 16 in flight, opening while listing",
+                        "Wine/floor16_while_listing" + n, "Wine/floor16" + n, 0);
+  bench_ratios::Compare("Win32 floor 32 in flight, opening while listing",
+                        "Wine/floor32_while_listing" + n, "Wine/floor32" + n, 0);
+  bench_ratios::Compare("vorant-cli.exe list vs the floor opening while listing, 32 in flight",
+                        "Wine/cli" + n, "Wine/floor32_while_listing" + n, 0);
   bench_ratios::Compare("Win32 floor one at a time vs 16 in flight", "Wine/floor1" + n,
                         "Wine/floor16" + n, 0);
 }

@@ -261,7 +261,10 @@ struct Folder::Impl {
   HANDLE handle = INVALID_HANDLE_VALUE;  // pins the folder and lists it
   std::wstring path;                     // its system path, for steps inside it
   // The listing: one buffer of entries at a time from the held handle.
-  static constexpr DWORD kListBytes = 64 * 1024;
+  // Kept small (some hundred names): the system looks at each entry as it
+  // fills the buffer, and on a file server the first names reach the
+  // threads that read them only once the whole buffer is full.
+  static constexpr DWORD kListBytes = 16 * 1024;
   std::unique_ptr<LONGLONG[]> list;  // aligned as the entries need
   DWORD at = 0;
   bool more = false;  // entries of the buffer remain
