@@ -19,13 +19,32 @@ std::size_t CountCharacters(std::string_view text) {
   return n;
 }
 
+bool IsEscaped(char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the first byte to escape stands at or after `from`; npos if none.
+std::size_t NextEscaped(std::string_view field, std::size_t from) {
+  for (std::size_t i = from; i < field.size(); ++i) {
+    if (IsEscaped(field[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+// A field of a row onto its line, escaped and then shown as `out` shows
+// names: most cells hold nothing to escape and go to a file or a pipe,
+// and are appended as they are.
+void AppendField(std::string& line, const std::string& field, const Output& out) {
+  if (!out.terminal() && NextEscaped(field, 0) == std::string_view::npos) {
+    line += field;
+    return;
+  }
+  line += Shown(EscapeField(field), out);
+}
+
 }  // namespace
 
 std::string EscapeField(const std::string& field) {
-  // Most cells hold nothing to escape: the runs between the bytes that
-  // need it are copied whole.
-  constexpr std::string_view kSpecial("\\\t\n\r", 4);
-  std::size_t next = field.find_first_of(kSpecial.data(), 0, kSpecial.size());
+  // The runs between the bytes that need it are copied whole.
+  std::size_t next = NextEscaped(field, 0);
   if (next == std::string::npos) return field;
   std::string out;
   out.reserve(field.size() + 8);
@@ -39,7 +58,7 @@ std::string EscapeField(const std::string& field) {
       default: out += "\\r"; break;
     }
     from = next + 1;
-    next = field.find_first_of(kSpecial.data(), from, kSpecial.size());
+    next = NextEscaped(field, from);
   }
   out.append(field, from, std::string::npos);
   return out;
@@ -79,7 +98,7 @@ int ListCommand(const std::vector<std::string>& args) {
     line.clear();
     for (std::size_t column = 0; column < dialog::kColumns.size(); ++column) {
       if (column > 0) line += '\t';
-      line += Shown(EscapeField(row.*dialog::kColumns[column].field), out);
+      AppendField(line, row.*dialog::kColumns[column].field, out);
     }
     line += '\n';
     out.Write(line);

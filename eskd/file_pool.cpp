@@ -224,6 +224,9 @@ class Pool {
   void Work() VORANT_EXCLUDES(mutex_) {
     // Cancelling the listing cancels the call this thread waits in.
     const os::CallCanceller::Worker worker(cancel_ ? &cancel_->calls() : nullptr);
+    // The folder was opened before; each file is opened, read and closed
+    // here, and this thread ends with the reading.
+    os::OwnFileTable();
     std::optional<LineReader> reader;
     try {
       reader.emplace(nullptr, kReadBufferSize);

@@ -286,6 +286,17 @@ class Replacement {
   Impl* impl_ = nullptr;
 };
 
+// Gives the calling thread a table of open files of its own, for a thread
+// that only opens, reads and closes entries of Folders opened before the
+// call: the system then looks up each of its descriptors and takes each
+// new one without a lock shared with the other threads (on Linux a fifth
+// of the time a cached file takes). What it opens from then on is seen by
+// no other thread, and it holds the files open at the call until it ends,
+// so such a thread must be short-lived and hand back no descriptor. Does
+// nothing where the system has no such table or refuses it (a sandbox),
+// and under a thread sanitizer, which counts descriptors per process.
+void OwnFileTable();
+
 // Opens the file at `path` for reading when it is a regular file or a
 // link to one (never waiting on a FIFO).
 Result<File> OpenForReading(const std::string& path);

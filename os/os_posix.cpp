@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +174,14 @@ Result<FileInfo> File::Info() const {
   struct stat st;
   if (::fstat(Fd(handle_), &st) != 0) return LastError(path_);
   return ToInfo(st);
+}
+
+void OwnFileTable() {
+#if !defined(__SANITIZE_THREAD__)
+  // A refusal (EPERM under a seccomp filter, ENOMEM) leaves the shared
+  // table, which serves as before.
+  ::unshare(CLONE_FILES);
+#endif
 }
 
 // ---- Folder ----------------------------------------------------------

@@ -255,6 +255,9 @@ Result<FileInfo> File::Info() const {
   return info;
 }
 
+// Windows keeps one handle table a process.
+void OwnFileTable() {}
+
 // ---- Folder ----------------------------------------------------------
 
 struct Folder::Impl {
