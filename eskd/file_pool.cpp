@@ -44,6 +44,9 @@ constexpr std::size_t kRowsPerBlock = 4096;
 // adds to the others.
 constexpr unsigned kWindow = 8;
 
+// Rows in blocks of kRowsPerBlock.
+using RowBlocks = std::vector<std::vector<FileRow>>;
+
 struct Candidate {
   std::string name;
   os::Kind kind = os::Kind::kFile;
@@ -238,10 +241,13 @@ class Pool {
     Outcome outcomes[kBatch];
     std::chrono::steady_clock::duration took[kBatch];
     std::size_t n = 0;
+    // The rows this thread found, kept without the lock and handed over
+    // when it ends: the threads never wait for each other over a row.
+    RowBlocks rows;
     os::MutexLock lock(mutex_);
     for (;;) {
       for (std::size_t i = 0; i < n; ++i) {
-        Keep(batch[i], std::move(outcomes[i]));
+        if (outcomes[i].problem) KeepProblem(batch[i], *outcomes[i].problem);
         Observe(took[i]);
       }
       while (!(queued_ > 0 || no_more_ || Cancelled())) lock.Wait(has_candidate_);
@@ -281,9 +287,11 @@ class Pool {
           }
         }
         took[i] = std::chrono::steady_clock::now() - start;
+        if (outcomes[i].row) KeepRow(rows, std::move(*outcomes[i].row));
       }
       lock.Lock();
     }
+    HandOver(rows);
     lock.Unlock();
     room_or_growth_.notify_all();
   }
@@ -301,22 +309,43 @@ class Pool {
     fastest_ = std::chrono::steady_clock::duration::max();
   }
 
-  // Keeps what one file gave.
-  void Keep(Candidate& c, Outcome&& outcome) VORANT_REQUIRES(mutex_) {
+  // Keeps a row in `rows`.
+  static void KeepRow(RowBlocks& rows, FileRow&& row) {
     try {
-      if (outcome.row) {
-        if (rows_.empty() || rows_.back().size() == kRowsPerBlock) {
-          rows_.emplace_back().reserve(kRowsPerBlock);
-        }
-        rows_.back().push_back(std::move(*outcome.row));
+      if (rows.empty() || rows.back().size() == kRowsPerBlock) {
+        rows.emplace_back().reserve(kRowsPerBlock);
       }
-      if (outcome.problem && keep_problems_) {
-        problems_.push_back(Problem{c.index, {c.name, *outcome.problem}});
-      }
+      rows.back().push_back(std::move(row));
     } catch (const std::bad_alloc&) {
       // No room for the row: that file gets none, as when its reading ran
       // out of memory.
     }
+  }
+
+  // Keeps why a file could not be read, for those who ask.
+  void KeepProblem(const Candidate& c, const os::Error& problem) VORANT_REQUIRES(mutex_) {
+    if (!keep_problems_) return;
+    try {
+      problems_.push_back(Problem{c.index, {c.name, problem}});
+    } catch (const std::bad_alloc&) {
+      // No room: the file is left out of the problems, as it has no row.
+    }
+  }
+
+  // A thread's rows go to the pool's: the blocks move, not the rows.
+  void HandOver(RowBlocks& rows) VORANT_REQUIRES(mutex_) {
+    if (rows_.empty()) {
+      rows_ = std::move(rows);
+      return;
+    }
+    try {
+      rows_.reserve(rows_.size() + rows.size());
+    } catch (const std::bad_alloc&) {
+      // No room for the blocks' list: the rows that found room are
+      // listed, as when a row finds none.
+      return;
+    }
+    std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
   }
 
   // Keeps what a file read on the enumerating thread gave; files that
@@ -324,7 +353,8 @@ class Pool {
   void Record(Candidate& c, Outcome&& outcome, std::chrono::steady_clock::duration took)
       VORANT_EXCLUDES(mutex_) {
     os::MutexLock lock(mutex_);
-    Keep(c, std::move(outcome));
+    if (outcome.row) KeepRow(rows_, std::move(*outcome.row));
+    if (outcome.problem) KeepProblem(c, *outcome.problem);
     Observe(took);
   }
 
@@ -355,7 +385,7 @@ class Pool {
   bool quick_ VORANT_GUARDED_BY(mutex_) = false;  // the last window's files did not wait
   std::chrono::steady_clock::duration fastest_ VORANT_GUARDED_BY(mutex_) =
       std::chrono::steady_clock::duration::max();
-  std::vector<std::vector<FileRow>> rows_ VORANT_GUARDED_BY(mutex_);  // in blocks
+  RowBlocks rows_ VORANT_GUARDED_BY(mutex_);
   std::vector<Problem> problems_ VORANT_GUARDED_BY(mutex_);
   // Not guarded: the enumerating thread's, used when no thread starts.
   std::optional<LineReader> own_reader_;
