@@ -112,7 +112,10 @@ class Pool {
 
   bool Cancelled() const { return cancel_ && cancel_->cancelled(); }
 
-  // Hands one candidate to the threads, waiting while the queue is full.
+  // Hands one candidate to the threads. While the queue is full, files
+  // that take the processor alone are read here as well, the oldest
+  // first, as by one more reading thread; files that wait are left to the
+  // threads, and this one waits for room.
   // Called from the enumerating thread only.
   void Add(std::string_view name, os::Kind kind, std::size_t index) VORANT_EXCLUDES(mutex_) {
     os::MutexLock lock(mutex_);
@@ -120,6 +123,14 @@ class Pool {
       StartThreads();
       if (threads_.empty()) break;  // none could be started: read here
       if (queued_ < queue_.size()) break;
+      if (quick_ && !Cancelled()) {
+        TakeOldest(own_candidate_);
+        lock.Unlock();
+        ReadHere();
+        if (Cancelled()) return;
+        lock.Lock();
+        continue;
+      }
       // Woken when the queue is half empty, so that a thread's every file
       // costs no wake-up of this one.
       while (!(queued_ <= queue_.size() / 2 || MayGrow() || Cancelled())) {
@@ -134,16 +145,7 @@ class Pool {
       c.name.assign(name);
       c.kind = kind;
       c.index = index;
-      // A file that cannot be handled for want of memory gets no row; the
-      // listing goes on.
-      Outcome outcome;
-      auto start = std::chrono::steady_clock::now();
-      try {
-        outcome = ReadOne(folder_, c, filter_, *own_reader());
-      } catch (const std::bad_alloc&) {
-        outcome = Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(c.name)}};
-      }
-      Record(c, std::move(outcome), std::chrono::steady_clock::now() - start);
+      ReadHere();
       return;
     }
     Candidate& slot = queue_[(head_ + queued_) % queue_.size()];
@@ -166,6 +168,14 @@ class Pool {
     // rest of the queue still gets the threads it deserves.
     while (queued_ > 0 && !Cancelled() && !threads_.empty()) {
       StartThreads();
+      if (quick_) {
+        // Quick files: this thread reads with the others until none is left.
+        TakeOldest(own_candidate_);
+        lock.Unlock();
+        ReadHere();
+        lock.Lock();
+        continue;
+      }
       while (!(queued_ == 0 || MayGrow() || Cancelled())) lock.Wait(room_or_growth_);
     }
     std::vector<std::thread> threads = std::move(threads_);
@@ -294,6 +304,29 @@ class Pool {
     HandOver(rows);
     lock.Unlock();
     room_or_growth_.notify_all();
+  }
+
+  // Moves the oldest queued name into `c`, whose buffer goes back for
+  // reuse.
+  void TakeOldest(Candidate& c) VORANT_REQUIRES(mutex_) {
+    std::swap(c, queue_[head_]);
+    head_ = (head_ + 1) % queue_.size();
+    --queued_;
+  }
+
+  // Reads own_candidate_ on the enumerating thread and keeps what it gave.
+  void ReadHere() VORANT_EXCLUDES(mutex_) {
+    Candidate& c = own_candidate_;
+    // A file that cannot be handled for want of memory gets no row; the
+    // listing goes on.
+    Outcome outcome;
+    auto start = std::chrono::steady_clock::now();
+    try {
+      outcome = ReadOne(folder_, c, filter_, *own_reader());
+    } catch (const std::bad_alloc&) {
+      outcome = Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(c.name)}};
+    }
+    Record(c, std::move(outcome), std::chrono::steady_clock::now() - start);
   }
 
   // Judges, on each window of files, whether they wait.

@@ -12,7 +12,9 @@
 // system's cache costs some microseconds, nearly all of it work for the
 // processor, so the pool starts with one thread per core this process may
 // run on (os/cpus.h); on a single one the enumerating thread reads alone,
-// as another thread would only take turns with it. A file that
+// as another thread would only take turns with it. With the threads'
+// queue full of such files, the enumerating thread reads the oldest of
+// them itself rather than wait for room. A file that
 // takes far longer than that is waiting on a disk or a server; while files
 // wait, more of them can be in flight at no cost, and the pool grows to
 // kMostFilesInFlight once the files it has read show that they wait.
@@ -20,7 +22,9 @@
 // Threads: ReadCandidates is called on one thread, which enumerates the
 // folder itself (Folder::Next) while the pool's threads open and read its
 // files (the const calls of os::Folder); every thread it starts has ended
-// when it returns, so nothing of a reading outlives the call. When the
+// when it returns, so nothing of a reading outlives the call. Each of them
+// has a table of open files of its own (os::OwnFileTable) and keeps the
+// rows it finds until it ends; the calling thread's table stays shared. When the
 // system gives no thread, the calling thread reads every file itself.
 // Cancelling (`cancel`, set from any thread) promises that no file is
 // opened after the pool sees it, that each thread stops at its next call

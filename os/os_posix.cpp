@@ -176,8 +176,16 @@ Result<FileInfo> File::Info() const {
   return ToInfo(st);
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define VORANT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORANT_THREAD_SANITIZER 1
+#endif
+#endif
+
 void OwnFileTable() {
-#if !defined(__SANITIZE_THREAD__)
+#ifndef VORANT_THREAD_SANITIZER
   // A refusal (EPERM under a seccomp filter, ENOMEM) leaves the shared
   // table, which serves as before.
   ::unshare(CLONE_FILES);

@@ -6,6 +6,7 @@
 #endif
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eskd/file_pool.h"
@@ -457,6 +459,35 @@ TEST_F(ListFolderTest, SameRowsAndProblemsWithOneOrManyFilesInFlight) {
     }
   }
 }
+
+#ifndef _WIN32
+// The reading threads keep their open files to themselves; the thread that
+// asked for the listing does not: a descriptor it opens afterwards, and
+// one it had before, serve every thread of the program, whoever read the
+// files (the caller alone, or the caller and a pool).
+TEST_F(ListFolderTest, TheCallersDescriptorsServeEveryThreadAfterAListing) {
+  bench_fixture::GenerateFolder(dir.path(), 600, 5);
+  dir.Write("known.txt", "k");
+  const int before = ::open(dir.Path("known.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(before, 0);
+  for (eskd::InFlight pool : {eskd::InFlight{0, 0}, eskd::InFlight{2, 2}}) {
+    os::Result<os::Folder> folder = os::Folder::Open(dir.path());
+    ASSERT_TRUE(folder) << folder.error().Text();
+    EXPECT_FALSE(eskd::ReadCandidates(*folder, "", nullptr, nullptr, pool).empty());
+    const int after = ::open(dir.Path("known.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(after, 0);
+    bool read_both = false;
+    std::thread other([&] {
+      char c = 0;
+      read_both = ::pread(after, &c, 1, 0) == 1 && c == 'k' && ::pread(before, &c, 1, 0) == 1;
+    });
+    other.join();
+    EXPECT_TRUE(read_both) << pool.start << " threads";
+    ::close(after);
+  }
+  ::close(before);
+}
+#endif
 
 TEST_F(ListFolderTest, ACancelledListingReturnsNoRows) {
   dir.Write("a.xml", EskdFile("6.0", "556677-8899", "201412"));
