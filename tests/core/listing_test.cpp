@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <future>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "eskd/file_pool.h"
@@ -463,7 +463,7 @@ TEST_F(ListFolderTest, SameRowsAndProblemsWithOneOrManyFilesInFlight) {
 #ifndef _WIN32
 // The reading threads keep their open files to themselves; the thread that
 // asked for the listing does not: a descriptor it opens afterwards, and
-// one it had before, serve every thread of the program, whoever read the
+// one it had before, serve the program's other threads, whoever read the
 // files (the caller alone, or the caller and a pool).
 TEST_F(ListFolderTest, TheCallersDescriptorsServeEveryThreadAfterAListing) {
   bench_fixture::GenerateFolder(dir.path(), 600, 5);
@@ -471,19 +471,24 @@ TEST_F(ListFolderTest, TheCallersDescriptorsServeEveryThreadAfterAListing) {
   const int before = ::open(dir.Path("known.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(before, 0);
   for (eskd::InFlight pool : {eskd::InFlight{0, 0}, eskd::InFlight{2, 2}}) {
+    // A thread of the program from before the listing, as a window's is.
+    std::promise<int> opened;
+    std::future<bool> read_both =
+        std::async(std::launch::async, [&before, f = opened.get_future()]() mutable {
+          const int after = f.get();
+          char c = 0;
+          return ::pread(after, &c, 1, 0) == 1 && c == 'k' && ::pread(before, &c, 1, 0) == 1;
+        });
     os::Result<os::Folder> folder = os::Folder::Open(dir.path());
-    ASSERT_TRUE(folder) << folder.error().Text();
-    EXPECT_FALSE(eskd::ReadCandidates(*folder, "", nullptr, nullptr, pool).empty());
+    EXPECT_TRUE(folder) << folder.error().Text();
+    if (folder) {
+      EXPECT_FALSE(eskd::ReadCandidates(*folder, "", nullptr, nullptr, pool).empty());
+    }
+    // Handed over whatever came of it, so that the thread always ends.
     const int after = ::open(dir.Path("known.txt").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(after, 0);
-    bool read_both = false;
-    std::thread other([&] {
-      char c = 0;
-      read_both = ::pread(after, &c, 1, 0) == 1 && c == 'k' && ::pread(before, &c, 1, 0) == 1;
-    });
-    other.join();
-    EXPECT_TRUE(read_both) << pool.start << " threads";
-    ::close(after);
+    opened.set_value(after);
+    EXPECT_TRUE(read_both.get()) << pool.start << " threads";
+    if (after >= 0) ::close(after);
   }
   ::close(before);
 }
