@@ -58,15 +58,24 @@ struct Problem {
   ListProblems::Unreadable what;
 };
 
-// What reading one candidate gave: a row, a problem, or neither.
-struct Outcome {
-  std::optional<FileRow> row;
-  std::optional<os::Error> problem;
-};
+// Keeps a row in `rows`, made in its place.
+void KeepRow(RowBlocks& rows, const std::string& name, FileSummary& summary) {
+  try {
+    if (rows.empty() || rows.back().size() == kRowsPerBlock) {
+      rows.emplace_back().reserve(kRowsPerBlock);
+    }
+    rows.back().push_back(FileRow{name, std::move(summary.org_number), std::move(summary.period),
+                                  std::string(summary.version == 6 ? kStatusOk : kStatusFel)});
+  } catch (const std::bad_alloc&) {
+    // No room for the row: that file gets none, as when its reading ran
+    // out of memory.
+  }
+}
 
-Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view filter,
-                LineReader& reader) {
-  Outcome out;
+// Reads one candidate: its row, when it has one, goes to `rows`; what is
+// returned is why it could not be read, when that is worth a word.
+std::optional<os::Error> ReadOne(const os::Folder& folder, const Candidate& c,
+                                 std::string_view filter, LineReader& reader, RowBlocks& rows) {
   os::Result<os::File> file = folder.OpenForReading(c.name, c.kind);
   os::Error error = file.error();
   if (file) {
@@ -74,17 +83,31 @@ Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view f
     os::Result<FileSummary> summary = ReadFileSummary(reader, filter, kWantedPeriod);
     if (!summary) error = summary.error();
     if (summary && summary->Listable()) {
-      out.row = FileRow{c.name, std::move(summary->org_number), std::move(summary->period),
-                        std::string(summary->version == 6 ? kStatusOk : kStatusFel)};
-      return out;
+      KeepRow(rows, c.name, *summary);
+      return std::nullopt;
     }
   }
   // Folders and other kinds are simply no candidates; a file that could
   // not be read is worth a word to those who ask.
   if (!error.ok() && error.code != os::kErrIsFolder && error.code != os::kErrInvalid) {
-    out.problem = error;
+    return error;
   }
-  return out;
+  return std::nullopt;
+}
+
+// ReadOne, where running out of memory is a problem of that file.
+std::optional<os::Error> ReadOrNoMemory(const os::Folder& folder, const Candidate& c,
+                                        std::string_view filter, LineReader* reader,
+                                        RowBlocks& rows) {
+  // A file that cannot be handled for want of memory gets no row; the
+  // listing goes on.
+  if (reader) {
+    try {
+      return ReadOne(folder, c, filter, *reader, rows);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return os::Error{os::kErrNoMemory, folder.PathOf(c.name)};
 }
 
 // The files of one reading, shared between the enumerating caller and the
@@ -94,8 +117,9 @@ Outcome ReadOne(const os::Folder& folder, const Candidate& c, std::string_view f
 // Finish and the Take functions; the reading threads run Work. `mutex_`
 // guards the queue, the threads' bookkeeping and the results: every member
 // marked VORANT_GUARDED_BY(mutex_). The members set by the constructor do
-// not change and are read without it; `own_reader_` and `own_candidate_` belong to the
-// enumerating thread alone (it reads there only when no thread started).
+// not change and are read without it; `own_reader_`, `own_candidate_` and
+// `own_rows_` belong to the enumerating thread alone (it reads when no
+// thread started, and while the queue is full of quick files).
 class Pool {
  public:
   Pool(const os::Folder& folder, std::string_view filter, bool keep_problems,
@@ -191,6 +215,7 @@ class Pool {
   // worth is held twice.
   std::vector<FileRow> TakeRows() VORANT_EXCLUDES(mutex_) {
     os::MutexLock lock(mutex_);
+    HandOver(own_rows_);
     std::size_t count = 0;
     for (const std::vector<FileRow>& block : rows_) count += block.size();
     std::vector<FileRow> rows;
@@ -248,7 +273,7 @@ class Pool {
     // A thread takes a few names at a time and keeps their results at
     // once: one lock for several files, where files are many and quick.
     Candidate batch[kBatch];
-    Outcome outcomes[kBatch];
+    std::optional<os::Error> problems[kBatch];
     std::chrono::steady_clock::duration took[kBatch];
     std::size_t n = 0;
     // The rows this thread found, kept without the lock and handed over
@@ -257,7 +282,7 @@ class Pool {
     os::MutexLock lock(mutex_);
     for (;;) {
       for (std::size_t i = 0; i < n; ++i) {
-        if (outcomes[i].problem) KeepProblem(batch[i], *outcomes[i].problem);
+        if (problems[i]) KeepProblem(batch[i], *problems[i]);
         Observe(took[i]);
       }
       while (!(queued_ > 0 || no_more_ || Cancelled())) lock.Wait(has_candidate_);
@@ -283,21 +308,8 @@ class Pool {
           break;
         }
         auto start = std::chrono::steady_clock::now();
-        if (!reader) {
-          outcomes[i] =
-              Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(batch[i].name)}};
-        } else {
-          // A file that cannot be handled for want of memory gets no row;
-          // the listing goes on.
-          try {
-            outcomes[i] = ReadOne(folder_, batch[i], filter_, *reader);
-          } catch (const std::bad_alloc&) {
-            outcomes[i] =
-                Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(batch[i].name)}};
-          }
-        }
+        problems[i] = ReadOrNoMemory(folder_, batch[i], filter_, reader ? &*reader : nullptr, rows);
         took[i] = std::chrono::steady_clock::now() - start;
-        if (outcomes[i].row) KeepRow(rows, std::move(*outcomes[i].row));
       }
       lock.Lock();
     }
@@ -317,16 +329,9 @@ class Pool {
   // Reads own_candidate_ on the enumerating thread and keeps what it gave.
   void ReadHere() VORANT_EXCLUDES(mutex_) {
     Candidate& c = own_candidate_;
-    // A file that cannot be handled for want of memory gets no row; the
-    // listing goes on.
-    Outcome outcome;
     auto start = std::chrono::steady_clock::now();
-    try {
-      outcome = ReadOne(folder_, c, filter_, *own_reader());
-    } catch (const std::bad_alloc&) {
-      outcome = Outcome{std::nullopt, os::Error{os::kErrNoMemory, folder_.PathOf(c.name)}};
-    }
-    Record(c, std::move(outcome), std::chrono::steady_clock::now() - start);
+    std::optional<os::Error> problem = ReadOrNoMemory(folder_, c, filter_, own_reader(), own_rows_);
+    Record(c, problem, std::chrono::steady_clock::now() - start);
   }
 
   // Judges, on each window of files, whether they wait.
@@ -340,19 +345,6 @@ class Pool {
     }
     observed_ = 0;
     fastest_ = std::chrono::steady_clock::duration::max();
-  }
-
-  // Keeps a row in `rows`.
-  static void KeepRow(RowBlocks& rows, FileRow&& row) {
-    try {
-      if (rows.empty() || rows.back().size() == kRowsPerBlock) {
-        rows.emplace_back().reserve(kRowsPerBlock);
-      }
-      rows.back().push_back(std::move(row));
-    } catch (const std::bad_alloc&) {
-      // No room for the row: that file gets none, as when its reading ran
-      // out of memory.
-    }
   }
 
   // Keeps why a file could not be read, for those who ask.
@@ -383,17 +375,23 @@ class Pool {
 
   // Keeps what a file read on the enumerating thread gave; files that
   // wait there start the threads that a pool starting with none grows to.
-  void Record(Candidate& c, Outcome&& outcome, std::chrono::steady_clock::duration took)
-      VORANT_EXCLUDES(mutex_) {
+  void Record(const Candidate& c, const std::optional<os::Error>& problem,
+              std::chrono::steady_clock::duration took) VORANT_EXCLUDES(mutex_) {
     os::MutexLock lock(mutex_);
-    if (outcome.row) KeepRow(rows_, std::move(*outcome.row));
-    if (outcome.problem) KeepProblem(c, *outcome.problem);
+    if (problem) KeepProblem(c, *problem);
     Observe(took);
   }
 
   // The enumerating thread's reader.
+  // The enumerating thread's reader; null when there is no memory for it.
   LineReader* own_reader() {
-    if (!own_reader_) own_reader_.emplace(nullptr, kReadBufferSize);
+    if (!own_reader_) {
+      try {
+        own_reader_.emplace(nullptr, kReadBufferSize);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
     return &*own_reader_;
   }
 
@@ -423,6 +421,7 @@ class Pool {
   // Not guarded: the enumerating thread's, used when no thread starts.
   std::optional<LineReader> own_reader_;
   Candidate own_candidate_;
+  RowBlocks own_rows_;  // the rows of the files it read
 };
 
 }  // namespace
